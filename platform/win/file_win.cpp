@@ -1,0 +1,91 @@
+// File access for Windows: wide paths, flushed writes and MoveFileEx over the target.
+#include "platform/file.h"
+
+#include "platform/text.h"
+
+#include <algorithm>
+#include <windows.h>
+
+namespace quillet {
+
+namespace {
+std::wstring widePath(const std::string& pathUtf8) {
+    const std::u16string wide = fromUtf8(pathUtf8);
+    return std::wstring(wide.begin(), wide.end());
+}
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE h) : h_(h) {}
+    ~FileHandle() { close(); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return h_; }
+    bool close() {
+        const bool ok = !valid() || CloseHandle(h_);
+        h_ = INVALID_HANDLE_VALUE;
+        return ok;
+    }
+
+private:
+    HANDLE h_;
+};
+} // namespace
+
+bool readWholeFile(const std::string& pathUtf8, std::string& bytes) {
+    bytes.clear();
+    FileHandle file(CreateFileW(widePath(pathUtf8).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        return false;
+    }
+    char buffer[65536];
+    DWORD n = 0;
+    while (ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) {
+        if (n == 0) {
+            return true;
+        }
+        bytes.append(buffer, n);
+    }
+    return false;
+}
+
+bool writeFileAtomically(const std::string& pathUtf8, std::string_view bytes) {
+    const std::wstring target = widePath(pathUtf8);
+    if (target.empty()) {
+        return false;
+    }
+    const std::wstring temp = target + L".tmp" + std::to_wstring(GetCurrentProcessId());
+    FileHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        return false;
+    }
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+        ok = WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr) && written > 0;
+        done += written;
+    }
+    ok = ok && FlushFileBuffers(file.get());
+    ok = file.close() && ok;
+    ok = ok && MoveFileExW(temp.c_str(), target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) {
+        DeleteFileW(temp.c_str());
+    }
+    return ok;
+}
+
+bool fileExists(const std::string& pathUtf8) {
+    return GetFileAttributesW(widePath(pathUtf8).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool removeFile(const std::string& pathUtf8) {
+    return DeleteFileW(widePath(pathUtf8).c_str()) != FALSE;
+}
+
+} // namespace quillet

@@ -1,0 +1,133 @@
+// Text conversions for Windows: the system's converters, always with code page 936 named
+// explicitly so that the result never depends on the machine's ANSI code page.
+#include "platform/text.h"
+
+#include <windows.h>
+
+namespace quillet {
+
+namespace {
+constexpr UINT kGbkPage = 936;
+
+const wchar_t* wptr(std::u16string_view s) { return reinterpret_cast<const wchar_t*>(s.data()); }
+
+std::string narrowFromWide(UINT page, std::u16string_view wide, bool* usedDefault) {
+    if (wide.empty()) {
+        return {};
+    }
+    BOOL defaulted = FALSE;
+    const bool utf8 = page == CP_UTF8;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int n = static_cast<int>(wide.size());
+    const int len = WideCharToMultiByte(page, flags, wptr(wide), n, nullptr, 0, nullptr,
+                                        utf8 ? nullptr : &defaulted);
+    if (len <= 0) {
+        if (usedDefault) {
+            *usedDefault = true;
+        }
+        return {};
+    }
+    std::string out(static_cast<std::size_t>(len), '\0');
+    WideCharToMultiByte(page, flags, wptr(wide), n, out.data(), len, nullptr,
+                        utf8 ? nullptr : &defaulted);
+    if (usedDefault) {
+        *usedDefault = defaulted != FALSE;
+    }
+    return out;
+}
+
+bool wideFromNarrow(UINT page, std::string_view narrow, std::u16string& out) {
+    out.clear();
+    if (narrow.empty()) {
+        return true;
+    }
+    const int n = static_cast<int>(narrow.size());
+    const int len = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, narrow.data(), n, nullptr, 0);
+    if (len <= 0) {
+        return false;
+    }
+    out.resize(static_cast<std::size_t>(len));
+    const int written = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, narrow.data(), n,
+                                            reinterpret_cast<wchar_t*>(out.data()), len);
+    if (written != len) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+std::u16string utf16Of(char32_t cp) {
+    std::u16string s;
+    if (cp >= 0x10000) {
+        s += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+        s += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+        s += static_cast<char16_t>(cp);
+    }
+    return s;
+}
+} // namespace
+
+std::string toUtf8(std::u16string_view wide) { return narrowFromWide(CP_UTF8, wide, nullptr); }
+
+std::u16string fromUtf8(std::string_view narrow) {
+    std::u16string out;
+    if (!isValidUtf8(narrow) || !wideFromNarrow(CP_UTF8, narrow, out)) {
+        return {};
+    }
+    return out;
+}
+
+bool gbkCanEncode(char32_t codePoint) {
+    if (codePoint < 0x80) {
+        return true;
+    }
+    if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+        return false;
+    }
+    bool defaulted = true;
+    narrowFromWide(kGbkPage, utf16Of(codePoint), &defaulted);
+    return !defaulted;
+}
+
+std::string utf8ToGbk(std::string_view utf8, bool* lossless) {
+    if (lossless) {
+        *lossless = true;
+    }
+    std::u16string wide;
+    if (!isValidUtf8(utf8) || !wideFromNarrow(CP_UTF8, utf8, wide)) {
+        if (lossless) {
+            *lossless = false;
+        }
+        return {};
+    }
+    bool defaulted = false;
+    std::string out = narrowFromWide(kGbkPage, wide, &defaulted);
+    if (!defaulted) {
+        return out;
+    }
+    // Some character has no 936 form: convert character by character so that each one
+    // becomes exactly one "?", as the other build does.
+    if (lossless) {
+        *lossless = false;
+    }
+    out.clear();
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const char32_t cp = nextCodePoint(utf8, pos);
+        bool missing = false;
+        const std::string part = narrowFromWide(kGbkPage, utf16Of(cp), &missing);
+        out += missing ? std::string("?") : part;
+    }
+    return out;
+}
+
+std::string gbkToUtf8(std::string_view gbk, bool* ok) {
+    std::u16string wide;
+    const bool converted = wideFromNarrow(kGbkPage, gbk, wide);
+    if (ok) {
+        *ok = converted;
+    }
+    return converted ? toUtf8(wide) : std::string();
+}
+
+} // namespace quillet
