@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine and runs every test: native, under the sanitizers, and the
+# Windows build under Wine in a private X display. Exits non-zero when anything fails.
+set -uo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${QUILLET_BUILD_DIR:-$ROOT/build}"
+JOBS="$(nproc 2>/dev/null || echo 2)"
+declare -a SUMMARY=()
+FAILED=0
+
+stage() {
+    local name="$1"
+    shift
+    local start=$SECONDS
+    printf '\n==== %s\n' "$name"
+    if "$@"; then
+        SUMMARY+=("PASS  $name ($((SECONDS - start)) s)")
+    else
+        SUMMARY+=("FAIL  $name ($((SECONDS - start)) s)")
+        FAILED=1
+        return 1
+    fi
+}
+
+configure_and_build() {
+    local dir="$1"
+    shift
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DQUILLET_WERROR=ON "$@" >/dev/null &&
+        cmake --build "$dir" -j "$JOBS"
+}
+
+native() {
+    configure_and_build "$BUILD/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+        ctest --test-dir "$BUILD/native" --output-on-failure --no-tests=error -j "$JOBS"
+}
+
+sanitized() {
+    configure_and_build "$BUILD/sanitize" -DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON \
+        -DQUILLET_BENCHMARKS=OFF &&
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+            ctest --test-dir "$BUILD/sanitize" --output-on-failure --no-tests=error -j "$JOBS"
+}
+
+windows_build() {
+    configure_and_build "$BUILD/windows" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+        -DQUILLET_SQLITE_DIR="$SQLITE_DIR"
+}
+
+windows_tests() {
+    # shellcheck source=tools/wine-env.sh
+    source "$ROOT/tools/wine-env.sh"
+    wine_env_start || { wine_env_stop; return 1; }
+    ctest --test-dir "$BUILD/windows" --output-on-failure --no-tests=error
+    local rc=$?
+    wine_env_stop
+    return $rc
+}
+
+SQLITE_DIR="$("$ROOT/tools/deps.sh" | tail -n 1)" || {
+    echo "setting up the machine failed" >&2
+    exit 1
+}
+
+stage "native build and tests" native
+stage "sanitizer build and tests (ASan, UBSan)" sanitized
+if stage "Windows cross build" windows_build; then
+    stage "Windows tests under Wine" windows_tests
+else
+    SUMMARY+=("SKIP  Windows tests under Wine (no build)")
+fi
+
+printf '\n==== summary\n'
+printf '%s\n' "${SUMMARY[@]}"
+if [ "$FAILED" -ne 0 ]; then
+    echo "RESULT: FAIL"
+    exit 1
+fi
+echo "RESULT: PASS"
