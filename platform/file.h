@@ -15,6 +15,8 @@ bool readWholeFile(const std::string& pathUtf8, std::string& bytes);
 bool writeFileAtomically(const std::string& pathUtf8, std::string_view bytes);
 
 bool fileExists(const std::string& pathUtf8);
+// Renames a file; fails rather than replace an existing target.
+bool renameFile(const std::string& fromUtf8, const std::string& toUtf8);
 bool removeFile(const std::string& pathUtf8);
 
 } // namespace quillet

@@ -50,6 +50,14 @@ bool fileExists(const std::string& pathUtf8) {
     return ::stat(pathUtf8.c_str(), &st) == 0;
 }
 
+bool renameFile(const std::string& fromUtf8, const std::string& toUtf8) {
+    // link + unlink never replaces an existing target, unlike rename.
+    if (::link(fromUtf8.c_str(), toUtf8.c_str()) != 0) {
+        return false;
+    }
+    return ::unlink(fromUtf8.c_str()) == 0;
+}
+
 bool removeFile(const std::string& pathUtf8) { return ::unlink(pathUtf8.c_str()) == 0; }
 
 } // namespace quillet

@@ -84,6 +84,10 @@ bool fileExists(const std::string& pathUtf8) {
     return GetFileAttributesW(widePath(pathUtf8).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool renameFile(const std::string& fromUtf8, const std::string& toUtf8) {
+    return MoveFileExW(widePath(fromUtf8).c_str(), widePath(toUtf8).c_str(), 0) != FALSE;
+}
+
 bool removeFile(const std::string& pathUtf8) {
     return DeleteFileW(widePath(pathUtf8).c_str()) != FALSE;
 }

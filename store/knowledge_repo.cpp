@@ -1,0 +1,172 @@
+// Knowledge base: items, categories, usage counts, the one-click list and the keyword search.
+#include "store/data_store.h"
+
+#include "platform/text.h"
+#include "store/date_time.h"
+#include "store/pinyin.h"
+
+#include <algorithm>
+
+namespace quillet {
+
+PinyinFields pinyinFieldsOf(const std::string& title, const std::string& content) {
+    // The converter reads code page 936; what it gives back is plain ASCII, the same in
+    // every encoding, so it goes into the UTF-8 statement unchanged.
+    PinyinConverter titleConverter;
+    PinyinConverter contentConverter;
+    PinyinFields fields;
+    fields.full = titleConverter.convert(toAnsi(title));
+    fields.full += contentConverter.convert(toAnsi(content));
+    fields.initials = titleConverter.initials();
+    return fields;
+}
+
+void DataStore::addKnowledgeItem(int cateId, const std::string& title, const std::string& content) {
+    if (!conn_) {
+        return;
+    }
+    const PinyinFields py = pinyinFieldsOf(title, content);
+    const std::string now = sqlQuote(nowText());
+    const int changed = conn_->runStatement(
+        "insert into T_Corvel_Knowledge_Info ( "
+        "cateid,Title,Content,createdate,updatedate,DelFlag,QuestionPyInfo,ShortPyInfo )  values ( " +
+        std::to_string(cateId) + "," + sqlQuote(title) + "," + sqlQuote(content) + "," + now + "," +
+        now + ",0," + sqlQuote(py.full) + "," + sqlQuote(py.initials) + " )");
+    const int id = insertedId(changed);
+    if (id > 0) {
+        setKnowledgeOrder(id, id);
+    }
+}
+
+int DataStore::addKnowledgeItemEx(const std::string& title, const std::string& content, int cateId,
+                                  int importantType) {
+    if (!conn_) {
+        return -1;
+    }
+    const PinyinFields py = pinyinFieldsOf(title, content);
+    const std::string now = sqlQuote(nowText());
+    const int changed = conn_->runStatement(
+        "insert into T_Corvel_Knowledge_Info ( cateid,Title,Content,DelFlag,createdate,updatedate,"
+        "QuestionPyInfo,ShortPyInfo,importantType )  values ( " +
+        std::to_string(cateId) + "," + sqlQuote(title) + "," + sqlQuote(content) + ",0," + now +
+        "," + now + "," + sqlQuote(py.full) + "," + sqlQuote(py.initials) + "," +
+        std::to_string(importantType) + " )");
+    const int id = insertedId(changed);
+    if (id < 0) {
+        return -1;
+    }
+    setKnowledgeOrder(id, id);
+    if (importantType == 1) {
+        addOneClickReply(id, title, content);
+    }
+    return id;
+}
+
+int DataStore::updateKnowledgeItem(int knowledgeId, int cateId, const std::string& title,
+                                   const std::string& content, int importantType) {
+    if (!conn_) {
+        return -1;
+    }
+    const PinyinFields py = pinyinFieldsOf(title, content);
+    const int changed = conn_->runStatement(
+        "update T_Corvel_Knowledge_Info set title=" + sqlQuote(title) +
+        ", Content=" + sqlQuote(content) + ", CateId=" + std::to_string(cateId) +
+        ", QuestionPyInfo = " + sqlQuote(py.full) + ", ShortPyInfo = " + sqlQuote(py.initials) +
+        ", importantType = " + std::to_string(importantType) +
+        " where KnowledgeId =" + std::to_string(knowledgeId));
+    return changed == 1 ? 0 : -2;
+}
+
+void DataStore::setKnowledgeOrder(int knowledgeId, int showOrder) {
+    if (!conn_) {
+        return;
+    }
+    conn_->runStatement("update  T_Corvel_Knowledge_Info set showorder =  " +
+                        std::to_string(showOrder) +
+                        " where KnowledgeId = " + std::to_string(knowledgeId));
+}
+
+int DataStore::addKnowledgeCategory(const std::string& name, bool reportFailure) {
+    if (!conn_) {
+        return -1;
+    }
+    const std::string now = sqlQuote(nowText());
+    const int changed = conn_->runStatement(
+        "insert into T_Corvel_Knowledge_Cate ( cateid,name,createdate,updatedate )  values ( NULL," +
+        sqlQuote(name) + "," + now + "," + now + " )");
+    const int id = insertedId(changed);
+    if (id < 0 && reportFailure && reportFailure_) {
+        reportFailure_("新增分类失败");
+    }
+    return id;
+}
+
+int DataStore::deleteKnowledgeCategory(int cateId) {
+    if (!conn_) {
+        return 0;
+    }
+    const std::string id = std::to_string(cateId);
+    conn_->runStatement("delete from  T_Corvel_Knowledge_Cate where cateid =" + id);
+    conn_->runStatement("update   T_Corvel_Knowledge_Info set Cateid = 1 where cateid =" + id);
+    return 1;
+}
+
+void DataStore::recordClick(int knowledgeId) {
+    if (!conn_) {
+        return;
+    }
+    const std::string id = std::to_string(knowledgeId);
+    if (conn_->runStatement("update T_Corvel_Knowledge_Info set ClickNum = ClickNum + 1 where "
+                            "ClickNum is not NULL and KnowledgeId = " +
+                            id) == 0) {
+        conn_->runStatement("update T_Corvel_Knowledge_Info set ClickNum =  1 where KnowledgeId = " +
+                            id);
+    }
+}
+
+int DataStore::searchKnowledge(const std::string& keyword, std::vector<OneClickReply>& results) {
+    if (!conn_) {
+        return 0;
+    }
+    // The keyword is matched literally: quotes, "%" and "_" find themselves.
+    const std::string like = " like " + sqlQuote(likeContains(keyword)) + " escape '\\'";
+    SqlQuery q = conn_->runQuery(
+        "select KnowledgeId, Title, Content from  T_Corvel_Knowledge_Info where ( title" + like +
+        " or content" + like + " or QuestionPyInfo" + like + " or ShortPyInfo" + like +
+        " )  order by ClickNum desc");
+    while (!q.atEnd()) {
+        results.push_back({q.intField("KnowledgeId"), q.textField("Title"), q.textField("Content")});
+        q.advance();
+    }
+    return 1;
+}
+
+void DataStore::loadOneClickReplies() {
+    clearOneClickReplies();
+    if (!conn_) {
+        return;
+    }
+    SqlQuery q = conn_->runQuery(
+        "select * from  T_Corvel_Knowledge_Info where importantType = 1 order by ClickNum desc");
+    while (!q.atEnd()) {
+        oneClick_.push_back({q.intField("KnowledgeId"), q.textField("Title"), q.textField("Content")});
+        q.advance();
+    }
+}
+
+void DataStore::addOneClickReply(int knowledgeId, const std::string& title,
+                                 const std::string& content) {
+    oneClick_.push_back({knowledgeId, title, content});
+}
+
+void DataStore::removeOneClickReply(int knowledgeId) {
+    const auto it = std::find_if(oneClick_.begin(), oneClick_.end(),
+                                 [&](const OneClickReply& r) { return r.knowledgeId == knowledgeId; });
+    if (it != oneClick_.end()) {
+        oneClick_.erase(it);
+    }
+}
+
+void DataStore::clearOneClickReplies() { oneClick_.clear(); }
+
+} // namespace quillet
