@@ -2,8 +2,6 @@
 #include "store/reminder_queue.h"
 
 #include <algorithm>
-#include <thread>
-#define waitFor(p) isSignalled() || (std::this_thread::sleep_for(std::min(p, std::chrono::milliseconds(40000))), stop.isSignalled())
 
 namespace quillet {
 namespace {
