@@ -77,6 +77,10 @@ bool DataStore::openDatabase() {
     if (!conn_) {
         return false;
     }
+    // The search reads every item on each keystroke: keep the file in memory rather than
+    // reading it page by page through the small default cache.
+    conn_->runStatement("PRAGMA cache_size = -65536");
+    conn_->runStatement("PRAGMA mmap_size = 268435456");
     createSchemaIfEmpty();
     migrateSchema();
     return true;

@@ -128,16 +128,34 @@ int DataStore::searchKnowledge(const std::string& keyword, std::vector<OneClickR
     if (!conn_) {
         return 0;
     }
-    // The keyword is matched literally: quotes, "%" and "_" find themselves.
-    const std::string like = " like " + sqlQuote(likeContains(keyword)) + " escape '\\'";
+    // The keyword is matched literally (quotes, "%" and "_" find themselves), ASCII letters in
+    // either case, like the LIKE search it replaces but without the pattern matcher's cost.
+    const std::string k = sqlQuote(keyword);
     SqlQuery q = conn_->runQuery(
-        "select KnowledgeId, Title, Content from  T_Corvel_Knowledge_Info where ( title" + like +
-        " or content" + like + " or QuestionPyInfo" + like + " or ShortPyInfo" + like +
-        " )  order by ClickNum desc");
+        "select KnowledgeId, Title, Content, ClickNum from  T_Corvel_Knowledge_Info where ( "
+        "contains(ShortPyInfo, " + k + ") or contains(title, " + k + ") or contains(QuestionPyInfo, " +
+        k + ") or contains(content, " + k + ") )");
+    // Most used first, never used (NULL) last, ties in table order. Sorted here rather than
+    // by SQLite, whose sorter would carry every answer text through the sort.
+    struct Hit {
+        long long clicks;
+        std::size_t index;
+    };
+    std::vector<Hit> hits;
+    const std::size_t first = results.size();
     while (!q.atEnd()) {
-        results.push_back({q.intField("KnowledgeId"), q.textField("Title"), q.textField("Content")});
+        hits.push_back({q.int64Field(3, -1), results.size() - first});
+        results.push_back({q.intField(0), q.textField(1), q.textField(2)});
         q.advance();
     }
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const Hit& a, const Hit& b) { return a.clicks > b.clicks; });
+    std::vector<OneClickReply> sorted;
+    sorted.reserve(hits.size());
+    for (const Hit& hit : hits) {
+        sorted.push_back(std::move(results[first + hit.index]));
+    }
+    std::move(sorted.begin(), sorted.end(), results.begin() + static_cast<std::ptrdiff_t>(first));
     return 1;
 }
 

@@ -199,6 +199,8 @@ public:
     SqlStatement compileStatement(const std::string& sql);
     bool hasTable(std::string_view name);
     int lastInsertRowId() const;
+    // The SQLite handle, for registering functions; null while closed.
+    sqlite3* nativeHandle() const noexcept { return db_; }
 
 private:
     void checkOpen() const;

@@ -60,6 +60,11 @@ private:
 // A UTF-8 text as an SQL literal: between single quotes, each quote doubled.
 std::string sqlQuote(std::string_view utf8);
 
+// Every connection also knows the SQL function contains(text, keyword): 1 when the keyword
+// occurs in the text, ASCII letters compared without regard to case (as LIKE does), every other
+// character literally ("%", "_" and quotes find themselves); NULL text gives 0. It scans far
+// faster than a LIKE pattern, which matters for the search run on every keystroke.
+
 // The LIKE pattern "%text%" that matches `text` literally (with "escape '\'"):
 // "%", "_" and "\" typed by the operator find themselves.
 std::string likeContains(std::string_view utf8);

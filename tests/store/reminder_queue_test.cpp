@@ -5,6 +5,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -19,7 +20,7 @@ long long keyOf(const std::string& text) {
     return dueKey(t);
 }
 
-const long long kFarFuture = keyOf("9999-12-31 23:59:59");
+const long long kFarFuture = 1LL << 50; // later than any date a column can hold
 
 NoteReminder note(int noteId, const std::string& when, int userId = 7) {
     return {noteId, "qq" + std::to_string(noteId), "note " + std::to_string(noteId), when, userId};
@@ -266,6 +267,9 @@ TEST(StopEvent, OnceSignalledReleasesEveryWaiterAndStaysSignalled) {
             result.set_value(event->waitFor(wait));
         });
     }
+    // Give the waiters time to be waiting (a wait that cannot hold that long fails then); the
+    // outcome must be the same whichever comes first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     event->signal();
     for (std::size_t i = 0; i < waiters.size(); ++i) {
         if (woken[i].wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
@@ -382,7 +386,8 @@ TEST(ReminderLoop, ReleasesOneDueEntryPerPeriodEarliestFirst) {
 TEST(ReminderLoop, EndsAtTheSignalWithoutWaitingOutItsPeriod) {
     LoopRun run;
     auto& s = run.shared();
-    s.clock = [](int) { return keyOf("2011-03-05 10:00:00"); };
+    const long long now = keyOf("2011-03-05 10:00:00");
+    s.clock = [now](int) { return now; };
     auto firstDelivery = std::make_shared<std::promise<void>>();
     s.afterDelivery = [firstDelivery](LoopRun::Shared&, int) { firstDelivery->set_value(); };
     ASSERT_TRUE(s.queue.add(note(1, "2011-03-05 09:00:00")));
