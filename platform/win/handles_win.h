@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <string>
 #include <utility>
@@ -77,10 +78,33 @@ using UniqueMenu = Unique<HMENU, nullptr, DestroyMenuFn>;
 using UniqueIcon = Unique<HICON, nullptr, DestroyIconFn>;
 using UniqueGlobal = Unique<HGLOBAL, nullptr, GlobalFreeFn>;
 
-struct CloseFileFn {
-    void operator()(HANDLE h) const { ::CloseHandle(h); }
+// A file handle: INVALID_HANDLE_VALUE means none.
+class UniqueFile {
+public:
+    UniqueFile() = default;
+    explicit UniqueFile(HANDLE h) : h_(h) {}
+    UniqueFile(UniqueFile&& o) noexcept : h_(std::exchange(o.h_, INVALID_HANDLE_VALUE)) {}
+    UniqueFile& operator=(UniqueFile&& o) noexcept {
+        if (this != &o) {
+            reset(std::exchange(o.h_, INVALID_HANDLE_VALUE));
+        }
+        return *this;
+    }
+    UniqueFile(const UniqueFile&) = delete;
+    UniqueFile& operator=(const UniqueFile&) = delete;
+    ~UniqueFile() { reset(); }
+    HANDLE get() const { return h_; }
+    explicit operator bool() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    void reset(HANDLE h = INVALID_HANDLE_VALUE) {
+        if (h_ != INVALID_HANDLE_VALUE && h_ != nullptr) {
+            ::CloseHandle(h_);
+        }
+        h_ = h;
+    }
+
+private:
+    HANDLE h_ = INVALID_HANDLE_VALUE;
 };
-using UniqueFile = Unique<HANDLE, INVALID_HANDLE_VALUE, CloseFileFn>;
 
 // A window's device context from GetDC, released with ReleaseDC.
 class WindowDc {

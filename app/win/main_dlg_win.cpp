@@ -1,0 +1,274 @@
+// The hidden main window: tray icon and menu, timers, workers, reminders and exit.
+#include "app/win/main_dlg_win.h"
+
+#include "app/win/about_dlg_win.h"
+#include "app/win/app_context_win.h"
+#include "app/win/autorun_win.h"
+#include "app/win/im_dlg_win.h"
+#include "qq/chat_context.h"
+#include "resources/resource.h"
+#include "server/server_contact.h"
+#include "server/web_links.h"
+#include "server/win/server_contact_win.h"
+#include "store/data_store.h"
+
+#include <commctrl.h>
+
+namespace quillet::win {
+
+MainDialog::MainDialog() : panel_(std::make_unique<ImDialog>(*this)) {}
+
+MainDialog::~MainDialog() {
+    joinWorkers();
+    tray_.remove();
+}
+
+bool MainDialog::preTranslateMessage(MSG& msg) {
+    return hwnd() && IsDialogMessageW(hwnd(), &msg);
+}
+
+void MainDialog::hideAway() {
+    SetWindowPos(hwnd(), nullptr, -100, -100, 0, 0,
+                 SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+void MainDialog::onInitDialog() {
+    hideAway();
+    const HINSTANCE instance = moduleInstance();
+    bigIcon_.reset(static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUILLET), IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXICON),
+                                                 GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR)));
+    smallIcon_.reset(static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUILLET), IMAGE_ICON,
+                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR)));
+    SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
+    SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+    // The mark by which a second copy of the program finds this one.
+    SetPropW(hwnd(), L"TarnwickMainWnd", reinterpret_cast<HANDLE>(1));
+    if (MessageLoop* loop = MessageLoop::current()) {
+        loop->addFilter(this);
+        loop->addIdleHandler(this);
+    }
+    tray_.install(hwnd(), IDR_TRAY_MENU, smallIcon_.get(), kCaption);
+    SetTimer(hwnd(), kWorkersTimer, 100, nullptr);
+    SetTimer(hwnd(), kFollowTimer, 200, nullptr);
+    if (app().store && app().store->settings().showToday) {
+        SetTimer(hwnd(), kWelcomeTimer, 100, nullptr);
+    }
+    panel_->create();
+    if (app().chat) {
+        app().chat->panelWindow = reinterpret_cast<WindowId>(panel_->hwnd());
+        app().chat->searchListWindow = reinterpret_cast<WindowId>(panel_->searchListWindow());
+    }
+    panel_->park();
+}
+
+std::optional<LRESULT> MainDialog::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        onInitDialog();
+        return FALSE;
+    case WM_DESTROY:
+        KillTimer(hwnd(), kFollowTimer);
+        panel_->destroy();
+        if (MessageLoop* loop = MessageLoop::current()) {
+            loop->removeFilter(this);
+            loop->removeIdleHandler(this);
+        }
+        RemovePropW(hwnd(), L"TarnwickMainWnd");
+        return 0;
+    case WM_TIMER:
+        onTimer(wParam);
+        return 0;
+    case kReminderDue:
+        onReminderDue(wParam);
+        return 0;
+    case WM_COMMAND: {
+        const UINT id = LOWORD(wParam);
+        if (id == IDOK || id == IDCANCEL) {
+            return 0;
+        }
+        if (id == ID_EXIT) {
+            exitProgram();
+            return 0;
+        }
+        if (onSharedCommand(id, GetActiveWindow())) {
+            return 0;
+        }
+        return std::nullopt;
+    }
+    default:
+        break;
+    }
+    if (message == tray_.callbackMessage()) {
+        onTrayEvent(wParam, lParam);
+        return 0;
+    }
+    if (message == tray_.taskbarCreatedMessage()) {
+        tray_.reinstall();
+        return 0;
+    }
+    return std::nullopt;
+}
+
+bool MainDialog::onSharedCommand(UINT id, HWND activeOwner) {
+    switch (id) {
+    case ID_APP_ABOUT:
+    case ID_ABOUT: {
+        AboutDialog about;
+        about.runModal(activeOwner, IDD_ABOUTBOX);
+        return true;
+    }
+    case ID_AUTORUN: {
+        RegistryRunKeys keys;
+        toggleAutorun(keys, executablePath());
+        return true;
+    }
+    case ID_HELP:
+        openUrl(helpPageUrl());
+        return true;
+    case ID_FEEDBACK:
+        openUrl(feedbackPageUrl());
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MainDialog::onTimer(UINT_PTR id) {
+    switch (id) {
+    case kFollowTimer:
+        followTick();
+        break;
+    case kWorkersTimer:
+        KillTimer(hwnd(), kWorkersTimer);
+        startWorkers();
+        hideAway();
+        break;
+    case kWelcomeTimer:
+        // The welcome page opens here once its window exists.
+        KillTimer(hwnd(), kWelcomeTimer);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainDialog::followTick() {
+    ChatContext* chat = app().chat;
+    if (!chat) {
+        return;
+    }
+    std::string status;
+    if (!chat->followTick(*panel_, nullptr, status)) {
+        return; // tracking paused
+    }
+    SetDlgItemTextW(hwnd(), IDC_STATUS_TEXT, widen(status).c_str());
+}
+
+void MainDialog::startWorkers() {
+    DataStore* store = app().store;
+    if (!store) {
+        return;
+    }
+    // The usage report: one request on its own thread, which needs nothing of the store
+    // once it has its address.
+    const std::string reportUrl = usageReportUrl(
+        clientQuery(store->versionText(), store->clientId(), store->machineId()));
+    std::thread([reportUrl] {
+        try {
+            ComScope com;
+            runUsageReport(reportUrl);
+        } catch (...) {
+        }
+    }).detach();
+
+    const HWND target = hwnd();
+    reminderWorker_ = std::thread([store, target] {
+        try {
+            ComScope com;
+            runReminderLoop(store->reminders(), store->stopEvent(), nowDueKey,
+                            [target](std::unique_ptr<ReminderEntry> entry) {
+                                if (PostMessageW(target, kReminderDue,
+                                                 reinterpret_cast<WPARAM>(entry.get()), 0)) {
+                                    entry.release(); // the main window owns it now
+                                }
+                            });
+        } catch (...) {
+        }
+    });
+}
+
+void MainDialog::joinWorkers() {
+    if (reminderWorker_.joinable()) {
+        if (app().store) {
+            app().store->stopEvent().signal();
+        }
+        reminderWorker_.join();
+    }
+}
+
+void MainDialog::onReminderDue(WPARAM entryParam) {
+    std::unique_ptr<ReminderEntry> entry(reinterpret_cast<ReminderEntry*>(entryParam));
+    if (!entry) {
+        return;
+    }
+    // Until the reminder pop-up exists, the note is shown as a notification of the tray icon.
+    NOTIFYICONDATAW info{};
+    info.cbSize = sizeof info;
+    info.hWnd = hwnd();
+    info.uID = tray_.id();
+    info.uFlags = NIF_INFO;
+    info.dwInfoFlags = NIIF_INFO;
+    wcsncpy(info.szInfoTitle, L"您有新的提醒消息", ARRAYSIZE(info.szInfoTitle) - 1);
+    wcsncpy(info.szInfo, widen(entry->qq + "：" + entry->remark).c_str(),
+            ARRAYSIZE(info.szInfo) - 1);
+    Shell_NotifyIconW(NIM_MODIFY, &info);
+}
+
+void MainDialog::onTrayEvent(WPARAM id, LPARAM event) {
+    if (id != tray_.id()) {
+        return;
+    }
+    if (event == WM_RBUTTONUP) {
+        showTrayMenu();
+    } else if (event == WM_LBUTTONDBLCLK) {
+        SetForegroundWindow(hwnd());
+        SendMessageW(hwnd(), WM_COMMAND, ID_KB_MANAGER, 0);
+    }
+}
+
+void MainDialog::showTrayMenu() {
+    UniqueMenu menu(LoadMenuW(moduleInstance(), MAKEINTRESOURCEW(IDR_TRAY_MENU)));
+    if (!menu) {
+        return;
+    }
+    HMENU popup = GetSubMenu(menu.get(), 0);
+    SetMenuDefaultItem(popup, 0, TRUE);
+    RegistryRunKeys keys;
+    CheckMenuItem(popup, ID_AUTORUN,
+                  MF_BYCOMMAND |
+                      (queryAutorun(keys, executablePath()) == 1 ? MF_CHECKED : MF_UNCHECKED));
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    SetForegroundWindow(hwnd());
+    TrackPopupMenu(popup, TPM_LEFTBUTTON, cursor.x, cursor.y, 0, hwnd(), nullptr);
+    PostMessageW(hwnd(), WM_NULL, 0, 0);
+}
+
+void MainDialog::exitProgram() {
+    KillTimer(hwnd(), kFollowTimer);
+    panel_->destroy();
+    // Every modeless window still open goes too.
+    const std::set<HWND> open = app().openWindows;
+    for (HWND window : open) {
+        if (IsWindow(window)) {
+            DestroyWindow(window);
+        }
+    }
+    app().openWindows.clear();
+    DestroyWindow(hwnd());
+    PostQuitMessage(1);
+}
+
+} // namespace quillet::win

@@ -1,0 +1,127 @@
+// Process entry of quillet.exe: one copy only, the update offer, the store, the main window.
+#include "app/update_offer.h"
+#include "app/win/app_context_win.h"
+#include "app/win/main_dlg_win.h"
+#include "app/win/message_loop_win.h"
+#include "app/win/update_offer_win.h"
+#include "platform/process.h"
+#include "platform/version.h"
+#include "qq/chat_context.h"
+#include "server/server_contact.h"
+#include "server/win/server_contact_win.h"
+#include "store/data_store.h"
+
+#include <windows.h>
+#include <clocale>
+#include <commctrl.h>
+#include <memory>
+
+namespace quillet::win {
+
+namespace {
+
+constexpr const wchar_t* kInstanceEvent = L"mardle_client_mutex";
+constexpr const wchar_t* kMainWindowMark = L"TarnwickMainWnd";
+constexpr WPARAM kOpenNoteManagerFromSecondCopy = MAKEWPARAM(32780, 1);
+
+// A second copy: bring the running one forward and have it open the note manager.
+int activateRunningInstance() {
+    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w && IsWindow(w);
+         w = GetWindow(w, GW_HWNDNEXT)) {
+        if (!GetPropW(w, kMainWindowMark)) {
+            continue;
+        }
+        if (IsIconic(w)) {
+            ShowWindow(w, SW_RESTORE);
+        } else if (!IsWindowVisible(w)) {
+            ShowWindow(w, SW_SHOWNORMAL);
+        }
+        SetForegroundWindow(w);
+        SetForegroundWindow(GetLastActivePopup(w));
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(w, WM_COMMAND, kOpenNoteManagerFromSecondCopy,
+                            reinterpret_cast<LPARAM>(w), SMTO_NORMAL, 2000, &ignored);
+        return 0;
+    }
+    MessageBoxW(nullptr, L"Quillet已经运行，不用再次启动。", kInstanceEvent, MB_ICONINFORMATION | MB_OK);
+    return 0;
+}
+
+int runApplication(int showCommand, WinUpdateOfferHost& host) {
+    MessageLoop loop;
+    MessageLoop::registerForThread(&loop);
+    launchRefetcher(host, updateUrl(webBaseUrl()));
+
+    auto mainDialog = std::make_unique<MainDialog>();
+    app().mainDialog = mainDialog.get();
+    if (!mainDialog->create()) {
+        MessageLoop::unregisterForThread();
+        app().mainDialog = nullptr;
+        return 0;
+    }
+    ShowWindow(mainDialog->hwnd(), showCommand);
+    const int exitCode = loop.run();
+    MessageLoop::unregisterForThread();
+    mainDialog->joinWorkers();
+    app().mainDialog = nullptr;
+    return exitCode;
+}
+
+int startApplication(int showCommand) {
+    ComScope com;
+    std::setlocale(LC_ALL, ".936");
+
+    // Held for the life of the process; only its existence matters.
+    HANDLE instanceEvent = CreateEventW(nullptr, FALSE, TRUE, kInstanceEvent);
+    if (!instanceEvent || GetLastError() == ERROR_ALREADY_EXISTS) {
+        return activateRunningInstance();
+    }
+
+    WinUpdateOfferHost host;
+    if (checkLocalUpdatePackage(host)) {
+        return 0;
+    }
+
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+    UniqueLibrary richEdit(LoadLibraryW(L"RICHED20.DLL"));
+
+    DataStore::Options options;
+    options.programDirectory = moduleDirectory();
+    options.versionText = [] {
+        std::string version;
+        fileVersionString(modulePath(), version);
+        return version;
+    };
+    options.machineId = thisMachineIdentifier;
+    auto store = std::make_unique<DataStore>(options);
+    DataStore::setInstance(store.get());
+    store->setFailureReporter([](const std::string& text) {
+        messageBox(nullptr, widen(text).c_str(), MB_OK | MB_ICONERROR);
+    });
+    store->initialise();
+    ChatContext chat(*store);
+    app().store = store.get();
+    app().chat = &chat;
+
+    const int exitCode = runApplication(showCommand, host);
+
+    app().chat = nullptr;
+    app().store = nullptr;
+    store->shutdown();
+    DataStore::setInstance(nullptr);
+    store.reset();
+    return exitCode;
+}
+
+} // namespace
+
+} // namespace quillet::win
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
+    try {
+        return quillet::win::startApplication(showCommand);
+    } catch (...) {
+        return 0;
+    }
+}

@@ -1,0 +1,40 @@
+// Resource and command ids of quillet.exe.
+#pragma once
+
+#define IDI_QUILLET 128
+
+#define IDD_ABOUTBOX 100
+#define IDD_MAINDLG 129
+#define IDD_IMDLG 201
+
+#define IDC_STATUS_TEXT 1001
+
+#define IDR_TRAY_MENU 207
+#define IDR_ONECLICK_MENU 208
+#define IDR_MORE_MENU 218
+
+#define ID_APP_ABOUT 57664
+#define ID_KB_MANAGER 32778
+#define ID_EXIT 32779
+#define ID_NOTE_MANAGER 32780
+#define ID_ADD_QUESTION 32782
+#define ID_AUTORUN 32783
+#define ID_NEW_CUSTOMER 32784
+#define ID_FEEDBACK 32786
+#define ID_HELP 32789
+#define ID_ABOUT 32790
+#define ID_TOOL_NOTEPAD 32794
+#define ID_TOOL_CALC 32796
+#define ID_TOOL_PAINT 32797
+#define ID_TOOL_SEARCH 32799
+
+#define ID_ONECLICK_ADD 2024
+#define ID_ONECLICK_FIRST 2025
+#define ID_ONECLICK_LAST 3024
+
+#define ID_BTN_ONECLICK 21000
+#define ID_BTN_MORE 21001
+#define ID_BTN_KB 21002
+#define ID_BTN_NOTE 21003
+#define ID_BTN_USER 21004
+#define ID_ABOUT_LINK 21005
