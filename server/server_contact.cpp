@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #ifndef QUILLET_WEB_BASE_URL
-#define QUILLET_WEB_BASE_URL "http://www.quillet.com.cn"
+#define QUILLET_WEB_BASE_URL "http://www.quillet.invalid"
 #endif
 #ifndef QUILLET_QQ_CHAT_BASE_URL
 #define QUILLET_QQ_CHAT_BASE_URL "http://wpa.qq.com"

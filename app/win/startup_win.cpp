@@ -6,6 +6,7 @@
 #include "app/win/update_offer_win.h"
 #include "platform/process.h"
 #include "platform/version.h"
+#include "platform/win/window_system_win.h"
 #include "qq/chat_context.h"
 #include "server/server_contact.h"
 #include "server/win/server_contact_win.h"
@@ -100,7 +101,9 @@ int startApplication(int showCommand) {
         messageBox(nullptr, widen(text).c_str(), MB_OK | MB_ICONERROR);
     });
     store->initialise();
-    ChatContext chat(*store);
+    // The window system lives on this thread: its clipboard window needs the message loop.
+    WindowSystemWin windows;
+    ChatContext chat(windows, *store);
     app().store = store.get();
     app().chat = &chat;
 
