@@ -45,7 +45,7 @@ sanitized() {
 windows_build() {
     configure_and_build "$BUILD/windows" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-        -DQUILLET_SQLITE_DIR="$SQLITE_DIR"
+        -DQUILLET_SQLITE_DIR="$SQLITE_DIR" -DQUILLET_SPREADSHEET_DIR="$SPREADSHEET_DIR"
 }
 
 windows_tests() {
@@ -58,10 +58,12 @@ windows_tests() {
     return $rc
 }
 
-SQLITE_DIR="$("$ROOT/tools/deps.sh" | tail -n 1)" || {
+DEPS_OUT="$("$ROOT/tools/deps.sh")" || {
     echo "setting up the machine failed" >&2
     exit 1
 }
+SQLITE_DIR="$(tail -n 1 <<<"$DEPS_OUT")"
+SPREADSHEET_DIR="$(sed -n 's/^QUILLET_SPREADSHEET_DIR=//p' <<<"$DEPS_OUT")"
 
 stage "native build and tests" native
 stage "sanitizer build and tests (ASan, UBSan)" sanitized
