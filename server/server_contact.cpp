@@ -2,6 +2,7 @@
 #include "server/server_contact.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #ifndef QUILLET_WEB_BASE_URL
 #define QUILLET_WEB_BASE_URL "http://www.quillet.invalid"
@@ -13,7 +14,18 @@
 namespace quillet {
 
 const std::string& webBaseUrl() {
-    static const std::string url = QUILLET_WEB_BASE_URL;
+    static const std::string url = [] {
+#ifdef QUILLET_WEB_BASE_URL_FROM_ENVIRONMENT
+        // Only the start-up tests' build reads the address from its environment, so that it
+        // reports to the local test server.
+        if (const char* fromEnvironment = std::getenv("QUILLET_WEB_BASE_URL")) {
+            if (*fromEnvironment) {
+                return std::string(fromEnvironment);
+            }
+        }
+#endif
+        return std::string(QUILLET_WEB_BASE_URL);
+    }();
     return url;
 }
 

@@ -69,10 +69,16 @@ _wine_env_prepare_prefix() {
     mv "$fresh" "$cached"
 }
 
+# With WINE_ENV_USE_DISPLAY=1 and DISPLAY set, the programs show on that display instead of
+# a private one.
 wine_env_start() {
     export WINEDEBUG=-all WINEARCH=win64
     _wine_env_locale
-    _wine_env_display || return 1
+    if [ "${WINE_ENV_USE_DISPLAY:-0}" = 1 ] && [ -n "${DISPLAY:-}" ]; then
+        _wine_env_log "using the display $DISPLAY"
+    else
+        _wine_env_display || return 1
+    fi
     _wine_env_prepare_prefix || return 1
     WINE_ENV_RUN=$(mktemp -d "${TMPDIR:-/tmp}/quillet-wine.XXXXXX")
     cp -a "$QUILLET_CACHE/wineprefix" "$WINE_ENV_RUN/prefix"

@@ -10,6 +10,8 @@
 #include "qq/chat_context.h"
 #include "server/server_contact.h"
 #include "server/win/server_contact_win.h"
+#include "skin/skin_scheme_win.h"
+#include "widgets/splash_window_win.h"
 #include "store/data_store.h"
 
 #include <windows.h>
@@ -48,10 +50,11 @@ int activateRunningInstance() {
     return 0;
 }
 
-int runApplication(int showCommand, WinUpdateOfferHost& host) {
+int runApplication(int showCommand, WinUpdateOfferHost& host, widgets::CSplashWindow& splash) {
     MessageLoop loop;
     MessageLoop::registerForThread(&loop);
     launchRefetcher(host, updateUrl(webBaseUrl()));
+    skin::skinLibrary();
 
     auto mainDialog = std::make_unique<MainDialog>();
     app().mainDialog = mainDialog.get();
@@ -61,10 +64,13 @@ int runApplication(int showCommand, WinUpdateOfferHost& host) {
         return 0;
     }
     ShowWindow(mainDialog->hwnd(), showCommand);
+    splash.close();
     const int exitCode = loop.run();
     MessageLoop::unregisterForThread();
     mainDialog->joinWorkers();
     app().mainDialog = nullptr;
+    mainDialog.reset();
+    skin::unloadSkinLibrary();
     return exitCode;
 }
 
@@ -81,6 +87,15 @@ int startApplication(int showCommand) {
     WinUpdateOfferHost host;
     if (checkLocalUpdatePackage(host)) {
         return 0;
+    }
+
+    // The splash shows on its own thread while the store opens.
+    widgets::SplashOptions splashOptions;
+    splashOptions.iconResourceId = 128;
+    widgets::CSplashWindow splash(splashOptions);
+    splash.start();
+    if (splash.waitUntilReady()) {
+        splash.bringToFront();
     }
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
@@ -107,7 +122,8 @@ int startApplication(int showCommand) {
     app().store = store.get();
     app().chat = &chat;
 
-    const int exitCode = runApplication(showCommand, host);
+    const int exitCode = runApplication(showCommand, host, splash);
+    splash.close();
 
     app().chat = nullptr;
     app().store = nullptr;

@@ -1,0 +1,172 @@
+// Start-up of quillet.exe under Wine: one copy only, the updater and the usage report reaching
+// the local server, and "退出" ending the program with 1 after writing conf.dat.
+#include "platform/version.h"
+#include "server/win/server_contact_win.h"
+#include "support/temp_dir.h"
+#include "update/wine_test_support_win.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace quillet {
+namespace {
+
+using test::Child;
+using test::HttpCase;
+using test::waitUntil;
+
+HWND findMainWindow() {
+    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (GetPropW(w, L"TarnwickMainWnd")) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+// Runs this thread's messages until `done` holds or the time is up.
+template <typename Predicate>
+bool pumpUntil(Predicate done, DWORD timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (GetTickCount64() >= end) {
+            return false;
+        }
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    return true;
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::httpServerRuns()) << "run under tools/http_test_server.py";
+        ASSERT_EQ(findMainWindow(), nullptr) << "another copy is running";
+        for (const auto& [from, name] : {std::pair<const char*, const char*>{QUILLET_E2E_EXE, "quillet.exe"},
+                                         {QUILLET_REFETCHER_EXE, "refetcher.exe"},
+                                         {QUILLET_SKIN_DLL, "skin.dll"},
+                                         {QUILLET_INSTALLED_DB, "quillet.db"}}) {
+            ASSERT_TRUE(test::copyFileTo(from, dir.file(name))) << name;
+        }
+    }
+
+    Child start(const HttpCase& server) {
+        // The test build takes the web server's address from its environment.
+        std::string base = server.url("");
+        base.pop_back(); // no trailing slash
+        return Child("\"" + dir.file("quillet.exe") + "\"", {{"QUILLET_WEB_BASE_URL", base}});
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(StartupTest, ReportsUseStartsTheUpdaterAndExitsWithOne) {
+    test::writeBytes(dir.file("client.dat"), "[CLIENT]\r\nclient=AB12\r\n");
+    const HttpCase server = HttpCase::fresh("startup");
+    Child quillet = start(server);
+    ASSERT_TRUE(quillet.started());
+    HWND main = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+
+    ASSERT_TRUE(server.waitForRequests(2, 20000));
+    std::string version;
+    ASSERT_TRUE(fileVersionString(dir.file("quillet.exe"), version));
+    const std::string report = "GET /" + server.name() + "/log.do?clientver=" + version +
+                               "&clientid=AB12&diskid=" + thisMachineIdentifier();
+    const std::vector<std::string> requests = server.requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), report), requests.end())
+        << "expected " << report;
+    // The updater was started with "/m0" and the update address glued together.
+    const std::string update = "GET /" + server.name() + "/upgrade.jsp?version=";
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [&](const std::string& line) {
+        return line.rfind(update, 0) == 0;
+    })) << "no request of the updater";
+
+    PostMessageW(main, WM_COMMAND, 32779, 0); // "退出"
+    ASSERT_TRUE(quillet.waitFor(20000));
+    EXPECT_EQ(quillet.exitCode(), 1u);
+    EXPECT_EQ(test::readBytes(dir.file("conf.dat")), "[USER]\r\nshowtoday=1\r\n");
+}
+
+// The first copy as a second copy sees it: the named event and a window carrying the mark.
+UINT_PTR gReceivedWParam = 0;
+LPARAM gReceivedLParam = 0;
+
+LRESULT CALLBACK markedWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) {
+        gReceivedWParam = wParam;
+        gReceivedLParam = lParam;
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST_F(StartupTest, SecondCopyHandsOverToTheFirstAndEnds) {
+    HANDLE event = CreateEventW(nullptr, FALSE, TRUE, L"mardle_client_mutex");
+    ASSERT_NE(event, nullptr);
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = markedWindowProc;
+    cls.hInstance = GetModuleHandleW(nullptr);
+    cls.lpszClassName = L"QuilletStartupTestFirstCopy";
+    RegisterClassW(&cls);
+    HWND first = CreateWindowExW(0, cls.lpszClassName, L"first", WS_OVERLAPPED, 0, 0, 100, 100,
+                                 nullptr, nullptr, cls.hInstance, nullptr);
+    ASSERT_NE(first, nullptr);
+    SetPropW(first, L"TarnwickMainWnd", reinterpret_cast<HANDLE>(1));
+    gReceivedWParam = 0;
+
+    const HttpCase server = HttpCase::fresh("second");
+    Child second = start(server);
+    ASSERT_TRUE(second.started());
+    EXPECT_TRUE(pumpUntil([&] { return !second.running(); }, 30000));
+    EXPECT_EQ(second.exitCode(), 0u);
+    EXPECT_EQ(gReceivedWParam, 0x1800Cu); // command 32780 with notification code 1
+    EXPECT_EQ(gReceivedLParam, reinterpret_cast<LPARAM>(first));
+    EXPECT_EQ(FindWindowW(nullptr, L"mardle_client_mutex"), nullptr); // no message box
+    EXPECT_TRUE(server.requests().empty()); // nothing else of start-up ran
+
+    RemovePropW(first, L"TarnwickMainWnd");
+    DestroyWindow(first);
+    CloseHandle(event);
+}
+
+TEST_F(StartupTest, SecondCopyWithoutAFirstWindowSaysItIsRunning) {
+    HANDLE event = CreateEventW(nullptr, FALSE, TRUE, L"mardle_client_mutex");
+    ASSERT_NE(event, nullptr);
+    const HttpCase server = HttpCase::fresh("stale");
+    Child second = start(server);
+    ASSERT_TRUE(second.started());
+    HWND box = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (box = FindWindowW(nullptr, L"mardle_client_mutex")) != nullptr; },
+                          30000));
+    std::wstring text;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM found) -> BOOL {
+            wchar_t buffer[256] = {};
+            GetWindowTextW(child, buffer, 255);
+            wchar_t cls[32] = {};
+            GetClassNameW(child, cls, 31);
+            if (lstrcmpiW(cls, L"Static") == 0 && buffer[0]) {
+                *reinterpret_cast<std::wstring*>(found) = buffer;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&text));
+    EXPECT_EQ(text, L"Quillet已经运行，不用再次启动。");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(second.waitFor(20000));
+    EXPECT_EQ(second.exitCode(), 0u);
+    EXPECT_TRUE(server.requests().empty());
+    CloseHandle(event);
+}
+
+} // namespace
+} // namespace quillet

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Measures Quillet under Wine: the time from start to its main window (the tray icon is added
+# in the same step), its CPU time over a minute of idling beside a docked chat, and its memory.
+# Uses the program folder of a Windows build: measure-idle.sh [BUILD_DIR] (default build/windows).
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+WIN="${1:-$ROOT/build/windows}"
+SECONDS_IDLE="${QUILLET_IDLE_SECONDS:-60}"
+RUN="$(mktemp -d)"
+cp -r "$WIN/program" "$RUN/Quillet"
+printf '[USER]\r\nshowtoday=0\r\n' > "$RUN/Quillet/conf.dat"
+# shellcheck source=tools/wine-env.sh
+source "$ROOT/tools/wine-env.sh"
+wine_env_start
+trap 'wine_env_stop; rm -rf "$RUN"' EXIT
+
+timeout 600 wine "$WIN/tools/chat_standin/chat_standin.exe" --atl --title "阿明" >/dev/null 2>&1 &
+sleep 2
+start=$(date +%s.%N)
+(cd "$RUN/Quillet" && timeout 600 wine ./quillet.exe >/dev/null 2>&1 &)
+timeout 60 wine "$WIN/tools/demo_driver/demo_driver.exe" --reply -1 >/dev/null
+ready=$(date +%s.%N)
+pid=$(pgrep -x quillet.exe | head -n 1)
+ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+hz=$(getconf CLK_TCK)
+# Put the chat in front so that the panel follows it while idling.
+timeout 60 wine "$WIN/tools/demo_driver/demo_driver.exe" --reply 999 >/dev/null || true
+before=$(ticks)
+sleep "$SECONDS_IDLE"
+after=$(ticks)
+rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
+python3 - "$start" "$ready" "$before" "$after" "$hz" "$SECONDS_IDLE" <<'PY'
+import sys
+start, ready, before, after, hz, idle = map(float, sys.argv[1:])
+print("start to main window and tray icon: %.2f s" % (ready - start))
+print("CPU time while idle: %.3f s per minute" % ((after - before) / hz * 60 / idle))
+PY
+printf 'resident memory: %d KiB\n' "$rss"
+timeout 30 wine "$WIN/tools/demo_driver/demo_driver.exe" --reply -1 --exit >/dev/null 2>&1 || true
