@@ -10,14 +10,12 @@ BUILD="${QUILLET_BUILD_DIR:-$ROOT/build}"
 OUT="$BUILD/demo"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
-SQLITE_DIR="$("$ROOT/tools/deps.sh" | tail -n 1)"
-WINDOWS_CONFIGURE_ARGS=()
-if [ -x "$ROOT/tools/windows-configure-args.sh" ]; then
-    mapfile -t WINDOWS_CONFIGURE_ARGS < <("$ROOT/tools/windows-configure-args.sh")
-fi
+DEPS_OUT="$("$ROOT/tools/deps.sh")"
+SQLITE_DIR="$(tail -n 1 <<<"$DEPS_OUT")"
+SPREADSHEET_DIR="$(sed -n 's/^QUILLET_SPREADSHEET_DIR=//p' <<<"$DEPS_OUT")"
 cmake -S "$ROOT" -B "$BUILD/windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-    -DQUILLET_SQLITE_DIR="$SQLITE_DIR" "${WINDOWS_CONFIGURE_ARGS[@]}" >/dev/null
+    -DQUILLET_SQLITE_DIR="$SQLITE_DIR" -DQUILLET_SPREADSHEET_DIR="$SPREADSHEET_DIR" >/dev/null
 cmake --build "$BUILD/windows" -j "$JOBS" --target quillet_program_dir chat_standin demo_driver
 
 # A fresh program folder with two one-click replies in its knowledge base.
