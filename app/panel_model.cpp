@@ -29,14 +29,14 @@ int oneClickIndex(int commandId, std::size_t listSize) {
     return index < listSize ? static_cast<int>(index) : -1;
 }
 
-PanelRect searchBoxRect(int clientWidth) { return {137, 2, 137 + (clientWidth - 254), 24}; }
+Rect searchBoxRect(int clientWidth) { return {137, 2, 137 + (clientWidth - 254), 24}; }
 
-PanelRect moreMenuAnchor(const PanelRect& panel) {
+Rect moreMenuAnchor(const Rect& panel) {
     const int shift = panel.width() - 57;
     return {panel.left + shift, panel.top, panel.right + shift, panel.bottom - 1};
 }
 
-PanelRect oneClickMenuAnchor(const PanelRect& panel) {
+Rect oneClickMenuAnchor(const Rect& panel) {
     return {panel.left + 3, panel.top, panel.right + 3, panel.bottom - 1};
 }
 

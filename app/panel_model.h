@@ -1,6 +1,7 @@
 // What the docked panel shows and does, without its window: menus, layout, command mapping.
 #pragma once
 
+#include "platform/window_system.h"
 #include "store/data_store.h"
 
 #include <string>
@@ -25,21 +26,13 @@ std::vector<PanelMenuItem> oneClickMenuItems(const std::vector<OneClickReply>& r
 // its entries or the list has become shorter since the menu was built.
 int oneClickIndex(int commandId, std::size_t listSize);
 
-struct PanelRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int width() const { return right - left; }
-};
-
 // The search box between "备注" and "用户": x 137, y 2, width W - 254, height 22.
-PanelRect searchBoxRect(int clientWidth);
+Rect searchBoxRect(int clientWidth);
 
 // Where the "更多" menu opens: the panel's screen rectangle moved right by its width - 57,
 // its top at the panel's bottom - 1. The one-click menu opens 3 pixels right of the panel.
-PanelRect moreMenuAnchor(const PanelRect& panelOnScreen);
-PanelRect oneClickMenuAnchor(const PanelRect& panelOnScreen);
+Rect moreMenuAnchor(const Rect& panelOnScreen);
+Rect oneClickMenuAnchor(const Rect& panelOnScreen);
 
 // The program a "常用工具" command starts, or nullptr.
 const char* toolProgram(int commandId);

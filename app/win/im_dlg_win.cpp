@@ -104,7 +104,7 @@ void ImDialog::showOneClickMenu() {
     ChatContext::TrackingPause pause(*chat);
     RECT window{};
     GetWindowRect(hwnd(), &window);
-    const PanelRect anchor =
+    const Rect anchor =
         oneClickMenuAnchor({window.left, window.top, window.right, window.bottom});
     UniqueMenu menu(LoadMenuW(moduleInstance(), MAKEINTRESOURCEW(IDR_ONECLICK_MENU)));
     if (!menu) {
@@ -134,7 +134,7 @@ void ImDialog::showMoreMenu() {
     ChatContext::TrackingPause pause(*chat);
     RECT window{};
     GetWindowRect(hwnd(), &window);
-    const PanelRect anchor = moreMenuAnchor({window.left, window.top, window.right, window.bottom});
+    const Rect anchor = moreMenuAnchor({window.left, window.top, window.right, window.bottom});
     UniqueMenu menu(LoadMenuW(moduleInstance(), MAKEINTRESOURCEW(IDR_MORE_MENU)));
     if (!menu) {
         return;

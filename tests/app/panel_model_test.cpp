@@ -38,13 +38,13 @@ TEST(PanelModel, MenuCommandsMapToTheListAsItIsNow) {
 }
 
 TEST(PanelModel, LayoutOfSearchBoxAndMenus) {
-    const PanelRect box = searchBoxRect(300);
+    const Rect box = searchBoxRect(300);
     EXPECT_EQ(box.left, 137);
     EXPECT_EQ(box.width(), 46);
     EXPECT_EQ(box.top, 2);
     EXPECT_EQ(box.bottom, 24);
-    const PanelRect panel{100, 500, 400, 527};
-    const PanelRect more = moreMenuAnchor(panel);
+    const Rect panel{100, 500, 400, 527};
+    const Rect more = moreMenuAnchor(panel);
     EXPECT_EQ(more.left, 343); // under "更多", 57 px from the right edge
     EXPECT_EQ(more.bottom, 526);
     EXPECT_EQ(oneClickMenuAnchor(panel).left, 103);
