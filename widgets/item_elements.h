@@ -1,6 +1,7 @@
 // The windowless elements of the element host: buttons and link text, drawn through a painter.
 #pragma once
 
+#include "platform/window_system.h"
 #include "skin/skin_ids.h"
 
 #include <array>
@@ -13,19 +14,7 @@
 namespace quillet::widgets {
 
 // A rectangle in the host window's client coordinates (right and bottom excluded).
-struct ItemRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
-    bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-    friend bool operator==(const ItemRect& a, const ItemRect& b) {
-        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-    }
-};
+using ItemRect = Rect;
 
 // An element's rectangle in a host of width x height: a negative left or top, and a right or
 // bottom of 0 or less, count from the right or bottom edge.

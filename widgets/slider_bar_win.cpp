@@ -1,6 +1,8 @@
 // The progress strip's window: double-buffered gradient track and block.
 #include "widgets/slider_bar_win.h"
 
+#include "widgets/window_class_win.h"
+
 #include "platform/win/handles_win.h"
 
 namespace quillet::widgets {
@@ -36,15 +38,7 @@ void glow(HDC dc, int left, int right, int top, int bottom, COLORREF edge, COLOR
 }
 
 bool registerClass(WNDPROC proc) {
-    static const bool registered = [proc] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = proc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = kClassName;
-        return ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-    }();
+    static const bool registered = registerWindowClass(kClassName, proc, IDC_ARROW);
     return registered;
 }
 

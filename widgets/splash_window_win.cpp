@@ -1,6 +1,8 @@
 // The splash thread: its window, painting from the skin, the strip's timer and the close.
 #include "widgets/splash_window_win.h"
 
+#include "widgets/window_class_win.h"
+
 #include "platform/win/handles_win.h"
 #include "skin/skin_scheme_win.h"
 
@@ -13,15 +15,7 @@ constexpr int kStripFromBottom = 40;
 constexpr int kStripHeight = 6;
 
 bool registerClass(WNDPROC proc) {
-    static const bool registered = [proc] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = proc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.hCursor = ::LoadCursorW(nullptr, IDC_APPSTARTING);
-        wc.lpszClassName = kClassName;
-        return ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-    }();
+    static const bool registered = registerWindowClass(kClassName, proc, IDC_APPSTARTING);
     return registered;
 }
 
