@@ -6,6 +6,7 @@
 #include "store/knowledge_import.h"
 #include "store/xml_spreadsheet.h"
 
+#include <filesystem>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -29,7 +30,7 @@ std::string usageText() {
            "  stats              count categories, answers, customers and notes\n"
            "\n"
            "Options:\n"
-           "  --db PATH          the quillet.db file, or the folder that holds it\n"
+           "  --db PATH          the database file, or the folder that holds quillet.db\n"
            "                     (default: the quillet.db beside this program)\n"
            "  -h, --help         show this text\n"
            "\n"
@@ -88,12 +89,13 @@ std::string fileNameOf(const std::string& path) {
 std::unique_ptr<DataStore> openStore(const std::string& option, const std::string& programDir,
                                      Console& console) {
     std::string path;
+    std::error_code ec;
     if (option.empty()) {
         path = programDir + kDatabaseName;
-    } else if (fileNameOf(option) == kDatabaseName) {
-        path = option;
-    } else {
+    } else if (std::filesystem::is_directory(std::filesystem::u8path(option), ec)) {
         path = option + (endsWithSeparator(option) ? "" : "/") + kDatabaseName;
+    } else {
+        path = option; // any database file, whatever its name
     }
     if (!fileExists(path)) {
         console.err("quillet-kb: no database at " + path +
@@ -101,7 +103,8 @@ std::unique_ptr<DataStore> openStore(const std::string& option, const std::strin
         return nullptr;
     }
     DataStore::Options options;
-    options.programDirectory = path.substr(0, path.size() - std::string(kDatabaseName).size());
+    options.programDirectory = path.substr(0, path.size() - fileNameOf(path).size());
+    options.databasePath = path;
     auto store = std::make_unique<DataStore>(options);
     SQLiteConn* conn = store->openDatabase() ? store->connection() : nullptr;
     if (!conn || !conn->hasTable("T_Corvel_Knowledge_Info")) {

@@ -9,8 +9,8 @@ int DataStore::findCustomerIdByNick(const std::string& nick) {
     if (!conn_) {
         return -1;
     }
-    SqlQuery q = conn_->runQuery(" select UserID from T_Corvel_Customer_Info where Customer_Nick =" +
-                                 sqlQuote(nick));
+    SqlQuery q = conn_->runQuery(
+        " select UserID from T_Corvel_Customer_Info where Customer_Nick =" + sqlQuote(nick));
     return q.atEnd() ? -1 : q.intField("UserID");
 }
 
@@ -21,20 +21,19 @@ int DataStore::touchCustomer(const std::string& qq, const std::string& nick) {
     const std::string key = qq.empty() ? nick : qq;
     const std::string now = sqlQuote(nowText());
     const int touched =
-        qq.empty()
-            ? conn_->runStatement("update T_Corvel_Customer_Info  set  UpdateDate = " + now +
-                                  " where Customer_Nick = " + sqlQuote(nick))
-            : conn_->runStatement("update T_Corvel_Customer_Info  set  UpdateDate = " + now +
-                                  ",Customer_Nick = " + sqlQuote(nick) + " where qq = " +
-                                  sqlQuote(qq));
+        qq.empty() ? conn_->runStatement("update T_Corvel_Customer_Info  set  UpdateDate = " + now +
+                                         " where Customer_Nick = " + sqlQuote(nick))
+                   : conn_->runStatement("update T_Corvel_Customer_Info  set  UpdateDate = " + now +
+                                         ",Customer_Nick = " + sqlQuote(nick) +
+                                         " where qq = " + sqlQuote(qq));
     if (touched != 0) {
         return -1;
     }
-    const int changed = conn_->runStatement(
+    const int id = insertRow(
         " insert into T_Corvel_Customer_Info ( qq,CreateDate,UpdateDate,LastSyncDate,"
         "Customer_Nick) values (" +
         sqlQuote(key) + " ," + now + " ," + now + " ," + now + "," + sqlQuote(nick) + ")");
-    return insertedId(changed);
+    return id;
 }
 
 int DataStore::ensureCustomer(const std::string& qq, const std::string& nick) {
@@ -45,8 +44,9 @@ int DataStore::ensureCustomer(const std::string& qq, const std::string& nick) {
     if (qq.empty()) {
         return findCustomerIdByNick(nick);
     }
-    SqlQuery q = conn_->runQuery(
-        "select UserID from T_Corvel_Customer_Info where qq = " + sqlQuote(qq) + " order by UserID");
+    SqlQuery q =
+        conn_->runQuery("select UserID from T_Corvel_Customer_Info where qq = " + sqlQuote(qq) +
+                        " order by UserID");
     return q.atEnd() ? -1 : q.intField("UserID");
 }
 
@@ -55,9 +55,9 @@ int DataStore::addCustomerCategory(const std::string& name) {
         return -1;
     }
     const std::string now = sqlQuote(nowText());
-    return insertedId(conn_->runStatement(
+    return insertRow(
         "insert into T_Corvel_Customer_Cate ( cateid,name,createdate,updatedate )  values ( NULL," +
-        sqlQuote(name) + "," + now + "," + now + " )"));
+        sqlQuote(name) + "," + now + "," + now + " )");
 }
 
 int DataStore::deleteCustomerCategory(int cateId) {

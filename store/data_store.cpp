@@ -26,7 +26,9 @@ std::string optionalText(const SqlQuery& query, const char* name) {
 }
 } // namespace
 
-const char* databaseSchema() { return kSchema; }
+const char* databaseSchema() {
+    return kSchema;
+}
 
 DataStore::DataStore(Options options) : options_(std::move(options)) {}
 
@@ -36,8 +38,12 @@ DataStore::~DataStore() {
     gInstance.compare_exchange_strong(self, nullptr);
 }
 
-DataStore* DataStore::instance() { return gInstance.load(); }
-void DataStore::setInstance(DataStore* store) { gInstance.store(store); }
+DataStore* DataStore::instance() {
+    return gInstance.load();
+}
+void DataStore::setInstance(DataStore* store) {
+    gInstance.store(store);
+}
 
 void DataStore::initialise() {
     if (initialised_) {
@@ -73,7 +79,8 @@ void DataStore::shutdown() {
 }
 
 bool DataStore::openDatabase() {
-    conn_ = SQLiteConn::open(path(kDatabaseFile));
+    conn_ = SQLiteConn::open(options_.databasePath.empty() ? path(kDatabaseFile)
+                                                          : options_.databasePath);
     if (!conn_) {
         return false;
     }
@@ -167,9 +174,9 @@ void DataStore::assignNoteOwners() {
     try {
         SqlTransaction tx(*conn_);
         for (const auto& [noteId, userId] : owners) {
-            conn_->runStatement("update T_Corvel_Note_Info  set  userid = " +
-                                std::to_string(userId) +
-                                " where NoteId = " + std::to_string(noteId));
+            conn_->runStatement(
+                "update T_Corvel_Note_Info  set  userid = " + std::to_string(userId) +
+                " where NoteId = " + std::to_string(noteId));
         }
         tx.commit();
     } catch (const SqlError&) {
@@ -177,12 +184,11 @@ void DataStore::assignNoteOwners() {
     }
 }
 
-int DataStore::insertedId(int changed) {
-    if (changed != 1) {
-        return -1;
-    }
-    SqlQuery q = conn_->runQuery("select last_insert_rowid() ");
-    return q.atEnd() ? 0 : q.intField("last_insert_rowid()");
+int DataStore::insertRow(const std::string& insertSql) {
+    // The id comes back from the insert itself: a statement that another thread runs on the
+    // shared connection in between (the spreadsheet import) cannot change it.
+    SqlQuery q = conn_->runQuery(insertSql + " returning rowid");
+    return q.atEnd() ? -1 : q.intField(0);
 }
 
 void DataStore::importLegacyDatabase() {
@@ -197,8 +203,8 @@ void DataStore::importLegacyDatabase() {
         }
         bool marked;
         {
-            SqlQuery q =
-                legacy->runQuery("select * from T_Corvel_Knowledge_Thesaurus where ThesaurusID = -1");
+            SqlQuery q = legacy->runQuery(
+                "select * from T_Corvel_Knowledge_Thesaurus where ThesaurusID = -1");
             marked = !q.atEnd();
         }
         if (!marked) {
@@ -234,14 +240,13 @@ void DataStore::importLegacyRecords(SQLiteConn& legacy) {
     while (!cates.atEnd()) {
         const int oldId = cates.intField("CateId");
         const std::string now = sqlQuote(nowText());
-        const int changed = conn_->runStatement(
+        const int newId = insertRow(
             "insert into T_Corvel_Knowledge_Cate ( cateid,name,createdate,updatedate )  values ( "
             "NULL," +
             sqlQuote(optionalText(cates, "Name")) + "," + now + "," + now + " )");
-        if (changed == 1) {
-            const int newId = insertedId(changed);
-            SqlQuery items = legacy.runQuery(" select * from T_Corvel_Knowledge_Info where CateId = " +
-                                             std::to_string(oldId));
+        if (newId > 0) {
+            SqlQuery items = legacy.runQuery(
+                " select * from T_Corvel_Knowledge_Info where CateId = " + std::to_string(oldId));
             while (!items.atEnd()) {
                 addKnowledgeItem(newId, optionalText(items, "Title"),
                                  optionalText(items, "Content"));
@@ -261,8 +266,8 @@ void DataStore::importLegacyRecords(SQLiteConn& legacy) {
                             "Customer_Nick,qq,Mobile,Email,ConName,Gender,Remark,CreateDate,"
                             "UpdateDate)  values ( " +
                             sqlQuote(optionalText(customers, "Customer_Nick")) + "," +
-                            sqlQuote(qq) + "," + sqlQuote(optionalText(customers, "Mobile")) +
-                            "," + sqlQuote(optionalText(customers, "Email")) + "," +
+                            sqlQuote(qq) + "," + sqlQuote(optionalText(customers, "Mobile")) + "," +
+                            sqlQuote(optionalText(customers, "Email")) + "," +
                             sqlQuote(optionalText(customers, "ConName")) + "," +
                             sqlQuote(optionalText(customers, "Gender")) + "," +
                             sqlQuote(optionalText(customers, "Remark")) + "," + now + "," + now +
@@ -273,8 +278,8 @@ void DataStore::importLegacyRecords(SQLiteConn& legacy) {
             const std::string noteNow = sqlQuote(nowText());
             conn_->runStatement(
                 "insert into T_Corvel_Note_Info ( qq,Remark,CreateDate,UpdateDate )  values ( " +
-                sqlQuote(qq) + "," + sqlQuote(optionalText(notes, "Remark")) + "," + noteNow +
-                "," + noteNow + " )");
+                sqlQuote(qq) + "," + sqlQuote(optionalText(notes, "Remark")) + "," + noteNow + "," +
+                noteNow + " )");
             notes.advance();
         }
         customers.advance();
@@ -292,12 +297,12 @@ void DataStore::ensureDefaultCategory() {
         }
     }
     const std::string now = sqlQuote(nowText());
-    const int changed = conn_->runStatement(
+    const int id = insertRow(
         "insert into T_Corvel_Knowledge_Cate ( cateid,name,createdate,updatedate )  values ( "
         "NULL,'默认分类'," +
         now + "," + now + " )");
-    if (changed == 1) {
-        addKnowledgeItem(insertedId(changed), "你好", "在的，您好，有什么可以帮助您的吗？");
+    if (id > 0) {
+        addKnowledgeItem(id, "你好", "在的，您好，有什么可以帮助您的吗？");
     }
 }
 
@@ -306,9 +311,13 @@ bool DataStore::loadUserSettings() {
     return true;
 }
 
-bool DataStore::saveUserSettings() { return settings_.saveUserSettings(options_.programDirectory); }
+bool DataStore::saveUserSettings() {
+    return settings_.saveUserSettings(options_.programDirectory);
+}
 
-bool DataStore::loadClientId() { return settings_.loadClientId(options_.programDirectory); }
+bool DataStore::loadClientId() {
+    return settings_.loadClientId(options_.programDirectory);
+}
 
 void DataStore::loadDueReminders() {
     if (!conn_) {

@@ -33,6 +33,8 @@ public:
         // The program's directory, ending with its separator; quillet.db, db.db, conf.dat and
         // client.dat are found there.
         std::string programDirectory;
+        // The database file when it is not the programDirectory's "quillet.db" (quillet-kb).
+        std::string databasePath;
         // The running program's version text and the machine id, for the usage report.
         std::function<std::string()> versionText;
         std::function<std::string()> machineId;
@@ -117,7 +119,8 @@ public:
 private:
     std::string path(const char* file) const { return options_.programDirectory + file; }
     bool createSchemaIfEmpty();
-    int insertedId(int changed);
+    // Inserts one row; its new id, or -1 when nothing was inserted.
+    int insertRow(const std::string& insertSql);
     void importLegacyRecords(SQLiteConn& legacy);
 
     Options options_;

@@ -27,12 +27,12 @@ void DataStore::addKnowledgeItem(int cateId, const std::string& title, const std
     }
     const PinyinFields py = pinyinFieldsOf(title, content);
     const std::string now = sqlQuote(nowText());
-    const int changed = conn_->runStatement(
-        "insert into T_Corvel_Knowledge_Info ( "
-        "cateid,Title,Content,createdate,updatedate,DelFlag,QuestionPyInfo,ShortPyInfo )  values ( " +
-        std::to_string(cateId) + "," + sqlQuote(title) + "," + sqlQuote(content) + "," + now + "," +
-        now + ",0," + sqlQuote(py.full) + "," + sqlQuote(py.initials) + " )");
-    const int id = insertedId(changed);
+    const int id =
+        insertRow("insert into T_Corvel_Knowledge_Info ( "
+                  "cateid,Title,Content,createdate,updatedate,DelFlag,QuestionPyInfo,ShortPyInfo ) "
+                  " values ( " +
+                  std::to_string(cateId) + "," + sqlQuote(title) + "," + sqlQuote(content) + "," +
+                  now + "," + now + ",0," + sqlQuote(py.full) + "," + sqlQuote(py.initials) + " )");
     if (id > 0) {
         setKnowledgeOrder(id, id);
     }
@@ -45,13 +45,12 @@ int DataStore::addKnowledgeItemEx(const std::string& title, const std::string& c
     }
     const PinyinFields py = pinyinFieldsOf(title, content);
     const std::string now = sqlQuote(nowText());
-    const int changed = conn_->runStatement(
+    const int id = insertRow(
         "insert into T_Corvel_Knowledge_Info ( cateid,Title,Content,DelFlag,createdate,updatedate,"
         "QuestionPyInfo,ShortPyInfo,importantType )  values ( " +
         std::to_string(cateId) + "," + sqlQuote(title) + "," + sqlQuote(content) + ",0," + now +
         "," + now + "," + sqlQuote(py.full) + "," + sqlQuote(py.initials) + "," +
         std::to_string(importantType) + " )");
-    const int id = insertedId(changed);
     if (id < 0) {
         return -1;
     }
@@ -81,9 +80,9 @@ void DataStore::setKnowledgeOrder(int knowledgeId, int showOrder) {
     if (!conn_) {
         return;
     }
-    conn_->runStatement("update  T_Corvel_Knowledge_Info set showorder =  " +
-                        std::to_string(showOrder) +
-                        " where KnowledgeId = " + std::to_string(knowledgeId));
+    conn_->runStatement(
+        "update  T_Corvel_Knowledge_Info set showorder =  " + std::to_string(showOrder) +
+        " where KnowledgeId = " + std::to_string(knowledgeId));
 }
 
 int DataStore::addKnowledgeCategory(const std::string& name, bool reportFailure) {
@@ -91,10 +90,9 @@ int DataStore::addKnowledgeCategory(const std::string& name, bool reportFailure)
         return -1;
     }
     const std::string now = sqlQuote(nowText());
-    const int changed = conn_->runStatement(
-        "insert into T_Corvel_Knowledge_Cate ( cateid,name,createdate,updatedate )  values ( NULL," +
-        sqlQuote(name) + "," + now + "," + now + " )");
-    const int id = insertedId(changed);
+    const int id = insertRow("insert into T_Corvel_Knowledge_Cate ( "
+                             "cateid,name,createdate,updatedate )  values ( NULL," +
+                             sqlQuote(name) + "," + now + "," + now + " )");
     if (id < 0 && reportFailure && reportFailure_) {
         reportFailure_("新增分类失败");
     }
@@ -119,8 +117,8 @@ void DataStore::recordClick(int knowledgeId) {
     if (conn_->runStatement("update T_Corvel_Knowledge_Info set ClickNum = ClickNum + 1 where "
                             "ClickNum is not NULL and KnowledgeId = " +
                             id) == 0) {
-        conn_->runStatement("update T_Corvel_Knowledge_Info set ClickNum =  1 where KnowledgeId = " +
-                            id);
+        conn_->runStatement(
+            "update T_Corvel_Knowledge_Info set ClickNum =  1 where KnowledgeId = " + id);
     }
 }
 
@@ -133,8 +131,9 @@ int DataStore::searchKnowledge(const std::string& keyword, std::vector<OneClickR
     const std::string k = sqlQuote(keyword);
     SqlQuery q = conn_->runQuery(
         "select KnowledgeId, Title, Content, ClickNum from  T_Corvel_Knowledge_Info where ( "
-        "contains(ShortPyInfo, " + k + ") or contains(title, " + k + ") or contains(QuestionPyInfo, " +
-        k + ") or contains(content, " + k + ") )");
+        "contains(ShortPyInfo, " +
+        k + ") or contains(title, " + k + ") or contains(QuestionPyInfo, " + k +
+        ") or contains(content, " + k + ") )");
     // Most used first, never used (NULL) last, ties in table order. Sorted here rather than
     // by SQLite, whose sorter would carry every answer text through the sort.
     struct Hit {
@@ -167,7 +166,8 @@ void DataStore::loadOneClickReplies() {
     SqlQuery q = conn_->runQuery(
         "select * from  T_Corvel_Knowledge_Info where importantType = 1 order by ClickNum desc");
     while (!q.atEnd()) {
-        oneClick_.push_back({q.intField("KnowledgeId"), q.textField("Title"), q.textField("Content")});
+        oneClick_.push_back(
+            {q.intField("KnowledgeId"), q.textField("Title"), q.textField("Content")});
         q.advance();
     }
 }
@@ -178,13 +178,16 @@ void DataStore::addOneClickReply(int knowledgeId, const std::string& title,
 }
 
 void DataStore::removeOneClickReply(int knowledgeId) {
-    const auto it = std::find_if(oneClick_.begin(), oneClick_.end(),
-                                 [&](const OneClickReply& r) { return r.knowledgeId == knowledgeId; });
+    const auto it = std::find_if(oneClick_.begin(), oneClick_.end(), [&](const OneClickReply& r) {
+        return r.knowledgeId == knowledgeId;
+    });
     if (it != oneClick_.end()) {
         oneClick_.erase(it);
     }
 }
 
-void DataStore::clearOneClickReplies() { oneClick_.clear(); }
+void DataStore::clearOneClickReplies() {
+    oneClick_.clear();
+}
 
 } // namespace quillet

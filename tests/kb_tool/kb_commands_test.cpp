@@ -73,6 +73,16 @@ TEST_F(KbToolTest, ImportSearchStatsAndExportAgainstTheDatabaseBesideTheProgram)
     EXPECT_TRUE(fileExists(dir.file("notes.xls")));
 }
 
+TEST_F(KbToolTest, DatabaseOfAnyNameCanBeNamed) {
+    const std::string other = dir.file("团队知识库.db");
+    test::writeBytes(other, test::readBytes(dir.file("quillet.db")));
+    ASSERT_EQ(run({"--db", other, "import", fixture("kb_sample.csv")}), kb::kExitOk) << io.stderr_;
+    EXPECT_EQ(answers(), 0); // the file beside the program is untouched
+    auto conn = SQLiteConn::open(other);
+    EXPECT_EQ(conn->runScalar("select count(*) from T_Corvel_Knowledge_Info"), 8);
+    EXPECT_NE(run({"--db", dir.file("missing.db"), "stats"}), kb::kExitOk);
+}
+
 TEST_F(KbToolTest, BadFilesFailWithAClearMessageAndImportNothing) {
     test::writeBytes(dir.file("notes.xls"), "just some notes");
     test::writeBytes(dir.file("empty.xlsx"), "");
