@@ -1,7 +1,10 @@
 // Start-up of quillet.exe under Wine: one copy only, the updater and the usage report reaching
 // the local server, and "退出" ending the program with 1 after writing conf.dat.
 #include "platform/version.h"
+#include "qq/win/standin_process_win.h"
 #include "server/win/server_contact_win.h"
+#include "store/data_store.h"
+#include "store/sqlite_conn.h"
 #include "support/temp_dir.h"
 #include "update/wine_test_support_win.h"
 
@@ -25,22 +28,24 @@ HWND findMainWindow() {
     return nullptr;
 }
 
-// Runs this thread's messages until `done` holds or the time is up.
-template <typename Predicate>
-bool pumpUntil(Predicate done, DWORD timeoutMs) {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!done()) {
-        if (GetTickCount64() >= end) {
-            return false;
+using test::pumpUntil;
+
+// The docked panel: a shown window of Quillet's process, 27 pixels high, on the chat's bottom.
+HWND findDockedPanel(HWND mainWindow, HWND chat) {
+    DWORD quillet = 0;
+    GetWindowThreadProcessId(mainWindow, &quillet);
+    RECT chatRect{};
+    GetWindowRect(chat, &chatRect);
+    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        RECT r{};
+        if (pid == quillet && w != mainWindow && IsWindowVisible(w) && GetWindowRect(w, &r) &&
+            r.bottom - r.top == 27 && r.top == chatRect.bottom) {
+            return w;
         }
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     }
-    return true;
+    return nullptr;
 }
 
 class StartupTest : public ::testing::Test {
@@ -92,6 +97,50 @@ TEST_F(StartupTest, ReportsUseStartsTheUpdaterAndExitsWithOne) {
     ASSERT_TRUE(quillet.waitFor(20000));
     EXPECT_EQ(quillet.exitCode(), 1u);
     EXPECT_EQ(test::readBytes(dir.file("conf.dat")), "[USER]\r\nshowtoday=1\r\n");
+}
+
+TEST_F(StartupTest, OneClickReplyFromThePanelReachesTheChat) {
+    {
+        // The knowledge base with one one-click reply, written as the program would.
+        DataStore::Options options;
+        options.programDirectory = dir.path();
+        DataStore store(options);
+        store.initialise();
+        ASSERT_GT(store.addKnowledgeItemEx("问候", "您好，在的 'O'", 1, 1), 0);
+        store.settings().showToday = false;
+    }
+    const std::string log = dir.file("chat.log");
+    test::StandInProcess::Options chatOptions;
+    chatOptions.title = L"阿明";
+    chatOptions.atl = true;
+    test::StandInProcess chat(chatOptions, log);
+    ASSERT_NE(chat.window(), nullptr);
+
+    const HttpCase server = HttpCase::fresh("panel");
+    Child quillet = start(server);
+    HWND main = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    SetForegroundWindow(chat.window());
+    HWND panel = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (panel = findDockedPanel(main, chat.window())) != nullptr; },
+                          20000));
+
+    // Enter and Esc neither close nor hide the panel.
+    SendMessageW(panel, WM_COMMAND, IDOK, 0);
+    SendMessageW(panel, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(IsWindow(panel) && IsWindowVisible(panel));
+
+    PostMessageW(panel, WM_COMMAND, 2025, 0); // the first entry of "一键回复"
+    const std::vector<std::string> events = chat.waitForEvents(3, 20000);
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[0], "PASTE\t您好，在的 'O'");
+    EXPECT_EQ(events[2], "SEND\t您好，在的 'O'");
+
+    PostMessageW(main, WM_COMMAND, 32779, 0);
+    ASSERT_TRUE(quillet.waitFor(20000));
+    EXPECT_EQ(quillet.exitCode(), 1u);
+    auto db = SQLiteConn::open(dir.file("quillet.db"));
+    EXPECT_EQ(db->runScalar("select ClickNum from T_Corvel_Knowledge_Info where Title = '问候'"), 1);
 }
 
 // The first copy as a second copy sees it: the named event and a window carrying the mark.
