@@ -29,7 +29,9 @@ int oneClickIndex(int commandId, std::size_t listSize) {
     return index < listSize ? static_cast<int>(index) : -1;
 }
 
-Rect searchBoxRect(int clientWidth) { return {137, 2, 137 + (clientWidth - 254), 24}; }
+Rect searchBoxRect(int clientWidth) {
+    return {137, 2, 137 + (clientWidth - 254), 24};
+}
 
 Rect moreMenuAnchor(const Rect& panel) {
     const int shift = panel.width() - 57;

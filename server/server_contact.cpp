@@ -39,15 +39,27 @@ std::string clientQuery(const std::string& clientVersion, const std::string& cli
     return "clientver=" + clientVersion + "&clientid=" + clientId + "&diskid=" + machineId;
 }
 
-std::string usageReportUrl(const std::string& query) { return webBaseUrl() + "/log.do?" + query; }
+std::string usageReportUrl(const std::string& query) {
+    return webBaseUrl() + "/log.do?" + query;
+}
 std::string welcomePageUrl(const std::string& query) {
     return webBaseUrl() + "/step1.jsp?" + query;
 }
-std::string updateCheckUrl() { return webBaseUrl() + "/upgrade.jsp"; }
-std::string feedbackPageUrl() { return webBaseUrl() + "/suggest"; }
-std::string helpPageUrl() { return webBaseUrl() + "/help.html"; }
-std::string toolsSearchUrl() { return webBaseUrl() + "/toolssearch"; }
-std::string importTemplateUrl() { return webBaseUrl() + "/template.xls"; }
+std::string updateCheckUrl() {
+    return webBaseUrl() + "/upgrade.jsp";
+}
+std::string feedbackPageUrl() {
+    return webBaseUrl() + "/suggest";
+}
+std::string helpPageUrl() {
+    return webBaseUrl() + "/help.html";
+}
+std::string toolsSearchUrl() {
+    return webBaseUrl() + "/toolssearch";
+}
+std::string importTemplateUrl() {
+    return webBaseUrl() + "/template.xls";
+}
 
 std::string qqChatUrl(const std::string& qqNumber) {
     return qqChatBaseUrl() + "/msgrd?v=1&site=qq&menu=yes&uin=" + qqNumber;

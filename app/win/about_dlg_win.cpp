@@ -63,8 +63,7 @@ void AboutDialog::paint(HDC dc) {
     DrawTextW(dc, versionLine.c_str(), -1, &version, DT_LEFT | DT_TOP | DT_SINGLELINE);
     RECT copyright = kVersionRect;
     OffsetRect(&copyright, 0, kCopyrightOffset);
-    DrawTextW(dc, L"© 2026 Quillet 版权所有", -1, &copyright,
-              DT_LEFT | DT_TOP | DT_SINGLELINE);
+    DrawTextW(dc, L"© 2026 Quillet 版权所有", -1, &copyright, DT_LEFT | DT_TOP | DT_SINGLELINE);
     host_.Paint(dc);
 }
 

@@ -51,8 +51,7 @@ bool RegistryRunKeys::write(RunHive hive, const std::string& value) {
     const std::wstring text = widen(value);
     return RegSetValueExW(key.get(), valueName().c_str(), 0, REG_SZ,
                           reinterpret_cast<const BYTE*>(text.c_str()),
-                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) ==
-           ERROR_SUCCESS;
+                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
 bool RegistryRunKeys::remove(RunHive hive) {
@@ -72,7 +71,8 @@ bool RegistryRunKeys::remove(RunHive hive) {
 std::string executablePath() {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD n =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) {
             return {};
         }

@@ -3,9 +3,13 @@
 
 namespace quillet::win {
 
-HINSTANCE moduleInstance() { return GetModuleHandleW(nullptr); }
+HINSTANCE moduleInstance() {
+    return GetModuleHandleW(nullptr);
+}
 
-Dialog::~Dialog() { destroy(); }
+Dialog::~Dialog() {
+    destroy();
+}
 
 void Dialog::destroy() {
     if (hwnd_ && IsWindow(hwnd_)) {

@@ -20,7 +20,9 @@ namespace quillet::win {
 namespace {
 constexpr COLORREF kPanelBackground = RGB(176, 205, 234);
 
-WindowId idOf(HWND hwnd) { return reinterpret_cast<WindowId>(hwnd); }
+WindowId idOf(HWND hwnd) {
+    return reinterpret_cast<WindowId>(hwnd);
+}
 } // namespace
 
 void ImDialog::dockTo(WindowId chat) {
@@ -104,8 +106,7 @@ void ImDialog::showOneClickMenu() {
     ChatContext::TrackingPause pause(*chat);
     RECT window{};
     GetWindowRect(hwnd(), &window);
-    const Rect anchor =
-        oneClickMenuAnchor({window.left, window.top, window.right, window.bottom});
+    const Rect anchor = oneClickMenuAnchor({window.left, window.top, window.right, window.bottom});
     UniqueMenu menu(LoadMenuW(moduleInstance(), MAKEINTRESOURCEW(IDR_ONECLICK_MENU)));
     if (!menu) {
         return;
@@ -139,8 +140,8 @@ void ImDialog::showMoreMenu() {
     if (!menu) {
         return;
     }
-    TrackPopupMenu(GetSubMenu(menu.get(), 0), TPM_LEFTBUTTON, anchor.left, anchor.bottom, 0,
-                   hwnd(), nullptr);
+    TrackPopupMenu(GetSubMenu(menu.get(), 0), TPM_LEFTBUTTON, anchor.left, anchor.bottom, 0, hwnd(),
+                   nullptr);
 }
 
 void ImDialog::onCommand(UINT id) {

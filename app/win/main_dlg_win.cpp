@@ -28,15 +28,14 @@ bool MainDialog::preTranslateMessage(MSG& msg) {
 }
 
 void MainDialog::hideAway() {
-    SetWindowPos(hwnd(), nullptr, -100, -100, 0, 0,
-                 SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER);
+    SetWindowPos(hwnd(), nullptr, -100, -100, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER);
 }
 
 void MainDialog::onInitDialog() {
     hideAway();
     const HINSTANCE instance = moduleInstance();
-    bigIcon_.reset(static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUILLET), IMAGE_ICON,
-                                                 GetSystemMetrics(SM_CXICON),
+    bigIcon_.reset(static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUILLET),
+                                                 IMAGE_ICON, GetSystemMetrics(SM_CXICON),
                                                  GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR)));
     smallIcon_.reset(static_cast<HICON>(
         LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUILLET), IMAGE_ICON,
@@ -173,8 +172,8 @@ void MainDialog::startWorkers() {
     }
     // The usage report: one request on its own thread, which needs nothing of the store
     // once it has its address.
-    const std::string reportUrl = usageReportUrl(
-        clientQuery(store->versionText(), store->clientId(), store->machineId()));
+    const std::string reportUrl =
+        usageReportUrl(clientQuery(store->versionText(), store->clientId(), store->machineId()));
     std::thread([reportUrl] {
         try {
             ComScope com;

@@ -11,16 +11,23 @@ namespace {
 std::mutex gLoopsMutex;
 std::map<DWORD, MessageLoop*> gLoops;
 
-template <typename T>
-void removeFrom(std::vector<T*>& list, T* item) {
+template <typename T> void removeFrom(std::vector<T*>& list, T* item) {
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 } // namespace
 
-void MessageLoop::addFilter(MessageFilter* filter) { filters_.push_back(filter); }
-void MessageLoop::removeFilter(MessageFilter* filter) { removeFrom(filters_, filter); }
-void MessageLoop::addIdleHandler(IdleHandler* handler) { idleHandlers_.push_back(handler); }
-void MessageLoop::removeIdleHandler(IdleHandler* handler) { removeFrom(idleHandlers_, handler); }
+void MessageLoop::addFilter(MessageFilter* filter) {
+    filters_.push_back(filter);
+}
+void MessageLoop::removeFilter(MessageFilter* filter) {
+    removeFrom(filters_, filter);
+}
+void MessageLoop::addIdleHandler(IdleHandler* handler) {
+    idleHandlers_.push_back(handler);
+}
+void MessageLoop::removeIdleHandler(IdleHandler* handler) {
+    removeFrom(idleHandlers_, handler);
+}
 
 MessageLoop* MessageLoop::current() {
     std::lock_guard<std::mutex> lock(gLoopsMutex);

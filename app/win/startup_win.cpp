@@ -11,13 +11,13 @@
 #include "server/server_contact.h"
 #include "server/win/server_contact_win.h"
 #include "skin/skin_scheme_win.h"
-#include "widgets/splash_window_win.h"
 #include "store/data_store.h"
+#include "widgets/splash_window_win.h"
 
-#include <windows.h>
 #include <clocale>
 #include <commctrl.h>
 #include <memory>
+#include <windows.h>
 
 namespace quillet::win {
 
@@ -46,7 +46,8 @@ int activateRunningInstance() {
                             reinterpret_cast<LPARAM>(w), SMTO_NORMAL, 2000, &ignored);
         return 0;
     }
-    MessageBoxW(nullptr, L"Quillet已经运行，不用再次启动。", kInstanceEvent, MB_ICONINFORMATION | MB_OK);
+    MessageBoxW(nullptr, L"Quillet已经运行，不用再次启动。", kInstanceEvent,
+                MB_ICONINFORMATION | MB_OK);
     return 0;
 }
 

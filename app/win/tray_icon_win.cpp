@@ -11,7 +11,9 @@ TrayIcon::TrayIcon()
     data_.cbSize = sizeof data_;
 }
 
-TrayIcon::~TrayIcon() { remove(); }
+TrayIcon::~TrayIcon() {
+    remove();
+}
 
 bool TrayIcon::install(HWND owner, UINT id, HICON icon, const std::wstring& tip) {
     data_.hWnd = owner;

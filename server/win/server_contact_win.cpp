@@ -101,6 +101,8 @@ void openUrl(const std::wstring& url) {
     ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-void openUrl(const std::string& urlUtf8) { openUrl(win::widen(urlUtf8)); }
+void openUrl(const std::string& urlUtf8) {
+    openUrl(win::widen(urlUtf8));
+}
 
 } // namespace quillet

@@ -30,7 +30,7 @@ TEST(PanelModel, MenuCommandsMapToTheListAsItIsNow) {
         std::size_t size;
         int index;
     };
-    const Case cases[] = {{2025, 3, 0}, {2027, 3, 2}, {2028, 3, -1}, {2024, 3, -1},
+    const Case cases[] = {{2025, 3, 0},      {2027, 3, 2},     {2028, 3, -1}, {2024, 3, -1},
                           {3024, 1000, 999}, {3025, 5000, -1}, {2025, 0, -1}};
     for (const Case& c : cases) {
         EXPECT_EQ(oneClickIndex(c.command, c.size), c.index) << c.command;

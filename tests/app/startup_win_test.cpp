@@ -30,6 +30,14 @@ HWND findMainWindow() {
 
 using test::pumpUntil;
 
+// The operator clicks into the chat. (Under Wine the closing splash can leave no foreground
+// window at all, so the click is repeated while waiting.)
+void bringForward(HWND chat) {
+    if (GetForegroundWindow() != chat) {
+        SetForegroundWindow(chat);
+    }
+}
+
 // The docked panel: a shown window of Quillet's process, 27 pixels high, on the chat's bottom.
 HWND findDockedPanel(HWND mainWindow, HWND chat) {
     DWORD quillet = 0;
@@ -53,10 +61,11 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(test::httpServerRuns()) << "run under tools/http_test_server.py";
         ASSERT_EQ(findMainWindow(), nullptr) << "another copy is running";
-        for (const auto& [from, name] : {std::pair<const char*, const char*>{QUILLET_E2E_EXE, "quillet.exe"},
-                                         {QUILLET_REFETCHER_EXE, "refetcher.exe"},
-                                         {QUILLET_SKIN_DLL, "skin.dll"},
-                                         {QUILLET_INSTALLED_DB, "quillet.db"}}) {
+        for (const auto& [from, name] :
+             {std::pair<const char*, const char*>{QUILLET_E2E_EXE, "quillet.exe"},
+              {QUILLET_REFETCHER_EXE, "refetcher.exe"},
+              {QUILLET_SKIN_DLL, "skin.dll"},
+              {QUILLET_INSTALLED_DB, "quillet.db"}}) {
             ASSERT_TRUE(test::copyFileTo(from, dir.file(name))) << name;
         }
     }
@@ -120,10 +129,13 @@ TEST_F(StartupTest, OneClickReplyFromThePanelReachesTheChat) {
     Child quillet = start(server);
     HWND main = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
-    SetForegroundWindow(chat.window());
     HWND panel = nullptr;
-    ASSERT_TRUE(pumpUntil([&] { return (panel = findDockedPanel(main, chat.window())) != nullptr; },
-                          20000));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            bringForward(chat.window());
+            return (panel = findDockedPanel(main, chat.window())) != nullptr;
+        },
+        20000));
 
     // Enter and Esc neither close nor hide the panel.
     SendMessageW(panel, WM_COMMAND, IDOK, 0);
@@ -140,7 +152,44 @@ TEST_F(StartupTest, OneClickReplyFromThePanelReachesTheChat) {
     ASSERT_TRUE(quillet.waitFor(20000));
     EXPECT_EQ(quillet.exitCode(), 1u);
     auto db = SQLiteConn::open(dir.file("quillet.db"));
-    EXPECT_EQ(db->runScalar("select ClickNum from T_Corvel_Knowledge_Info where Title = '问候'"), 1);
+    EXPECT_EQ(db->runScalar("select ClickNum from T_Corvel_Knowledge_Info where Title = '问候'"),
+              1);
+}
+
+TEST_F(StartupTest, RunsWithoutTheSkinLibrary) {
+    ASSERT_TRUE(DeleteFileW(test::widen(dir.file("skin.dll")).c_str()));
+    test::StandInProcess::Options chatOptions;
+    chatOptions.title = L"无皮肤";
+    test::StandInProcess chat(chatOptions, dir.file("chat.log"));
+    ASSERT_NE(chat.window(), nullptr);
+    const HttpCase server = HttpCase::fresh("noskin");
+    Child quillet = start(server);
+    HWND main = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    RECT chatRect{};
+    GetWindowRect(chat.window(), &chatRect);
+    // The plain kind: the panel overlaps the chat's lowest 5 pixels.
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            bringForward(chat.window());
+            DWORD quilletPid = 0;
+            GetWindowThreadProcessId(main, &quilletPid);
+            for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w;
+                 w = GetWindow(w, GW_HWNDNEXT)) {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                RECT r{};
+                if (pid == quilletPid && w != main && GetWindowRect(w, &r) &&
+                    r.top == chatRect.bottom - 5 && r.bottom - r.top == 27) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        20000));
+    PostMessageW(main, WM_COMMAND, 32779, 0);
+    ASSERT_TRUE(quillet.waitFor(20000));
+    EXPECT_EQ(quillet.exitCode(), 1u);
 }
 
 // The first copy as a second copy sees it: the named event and a window carrying the mark.
@@ -192,8 +241,8 @@ TEST_F(StartupTest, SecondCopyWithoutAFirstWindowSaysItIsRunning) {
     Child second = start(server);
     ASSERT_TRUE(second.started());
     HWND box = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (box = FindWindowW(nullptr, L"mardle_client_mutex")) != nullptr; },
-                          30000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return (box = FindWindowW(nullptr, L"mardle_client_mutex")) != nullptr; }, 30000));
     std::wstring text;
     EnumChildWindows(
         box,

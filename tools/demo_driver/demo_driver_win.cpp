@@ -44,8 +44,7 @@ HWND findDockedPanel(HWND mainWindow, HWND chat) {
     return nullptr;
 }
 
-template <typename F>
-HWND waitFor(F find, DWORD timeoutMs) {
+template <typename F> HWND waitFor(F find, DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     for (;;) {
         if (HWND w = find()) {
@@ -94,14 +93,21 @@ int wmain(int argc, wchar_t** argv) {
         PostMessageW(mainWindow, WM_COMMAND, 32779, 0);
         return 0;
     }
-    HWND chat = waitFor([&] { return FindWindowW(L"TXGuiFoundation", chatTitle.c_str()); },
-                        timeoutMs);
+    HWND chat =
+        waitFor([&] { return FindWindowW(L"TXGuiFoundation", chatTitle.c_str()); }, timeoutMs);
     if (!chat) {
         std::puts("demo: the chat stand-in did not appear");
         return 1;
     }
-    SetForegroundWindow(chat);
-    HWND panel = waitFor([&] { return findDockedPanel(mainWindow, chat); }, timeoutMs);
+    // The operator clicks into the chat (again, should the closing splash take the foreground).
+    HWND panel = waitFor(
+        [&] {
+            if (GetForegroundWindow() != chat) {
+                SetForegroundWindow(chat);
+            }
+            return findDockedPanel(mainWindow, chat);
+        },
+        timeoutMs);
     if (!panel) {
         std::puts("demo: the panel did not dock under the chat");
         return 1;
