@@ -14,10 +14,11 @@
 #include "store/data_store.h"
 #include "widgets/splash_window_win.h"
 
+#include <windows.h>
+
 #include <clocale>
 #include <commctrl.h>
 #include <memory>
-#include <windows.h>
 
 namespace quillet::win {
 

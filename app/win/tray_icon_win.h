@@ -1,8 +1,9 @@
 // The notification-area icon of the main window, re-added when the taskbar comes back.
 #pragma once
 
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <string>
 
