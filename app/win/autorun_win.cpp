@@ -68,19 +68,4 @@ bool RegistryRunKeys::remove(RunHive hive) {
     return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND;
 }
 
-std::string executablePath() {
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD n =
-            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) {
-            return {};
-        }
-        if (n < buffer.size()) {
-            return narrow(std::wstring(buffer.data(), n));
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 } // namespace quillet::win

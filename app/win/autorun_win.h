@@ -12,7 +12,4 @@ public:
     bool remove(RunHive hive) override;
 };
 
-// The running executable's full path (UTF-8).
-std::string executablePath();
-
 } // namespace quillet::win

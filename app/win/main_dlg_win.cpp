@@ -4,6 +4,7 @@
 #include "app/win/about_dlg_win.h"
 #include "app/win/app_context_win.h"
 #include "app/win/autorun_win.h"
+#include "platform/process.h"
 #include "app/win/im_dlg_win.h"
 #include "qq/chat_context.h"
 #include "resources/resource.h"
@@ -120,7 +121,7 @@ bool MainDialog::onSharedCommand(UINT id, HWND activeOwner) {
     }
     case ID_AUTORUN: {
         RegistryRunKeys keys;
-        toggleAutorun(keys, executablePath());
+        toggleAutorun(keys, modulePath());
         return true;
     }
     case ID_HELP:
@@ -247,7 +248,7 @@ void MainDialog::showTrayMenu() {
     RegistryRunKeys keys;
     CheckMenuItem(popup, ID_AUTORUN,
                   MF_BYCOMMAND |
-                      (queryAutorun(keys, executablePath()) == 1 ? MF_CHECKED : MF_UNCHECKED));
+                      (queryAutorun(keys, modulePath()) == 1 ? MF_CHECKED : MF_UNCHECKED));
     POINT cursor{};
     GetCursorPos(&cursor);
     SetForegroundWindow(hwnd());

@@ -1,5 +1,6 @@
 // The autorun switch against the real registry (Wine's): both Run keys, read back.
 #include "app/win/autorun_win.h"
+#include "platform/process.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ protected:
         keys.remove(RunHive::CurrentUser);
     }
     win::RegistryRunKeys keys;
-    const std::string exe = win::executablePath();
+    const std::string exe = modulePath();
 };
 
 TEST_F(RegistryAutorun, ValueIsWrittenReadAndRemovedInBothHives) {
