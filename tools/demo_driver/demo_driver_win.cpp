@@ -1,10 +1,13 @@
 // Demo driver: brings the chat stand-in forward, waits for Quillet's panel to dock under it
-// and sends the first one-click reply, as an operator would from the panel's menu.
+// and sends the first one-click reply, as an operator would from the panel's menu; or types a
+// keyword into the panel's search box with the keyboard.
 //
 //   demo_driver.exe [--chat-title TEXT] [--reply N] [--exit] [--timeout SECONDS]
+//   demo_driver.exe --search TEXT     clicks into the search box and types TEXT
+//   demo_driver.exe --keys down,enter presses keys in the search box (down, up, enter, escape)
 //   demo_driver.exe --command ID      posts a menu command (e.g. 32790 "关于") to Quillet
 //
-// Prints what it did; exits 0 when the reply was sent, 1 when a window did not turn up.
+// Prints what it did; exits 0 when it could, 1 when a window did not turn up.
 #include "platform/win/handles_win.h"
 
 #include <cstdio>
@@ -44,6 +47,53 @@ HWND findDockedPanel(HWND mainWindow, HWND chat) {
     return nullptr;
 }
 
+void sendKey(WORD vk, bool up) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, 0));
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &in, sizeof in);
+}
+
+void pressKey(WORD vk) {
+    sendKey(vk, false);
+    sendKey(vk, true);
+    Sleep(60);
+}
+
+// A left click at a point of the screen, as the operator's mouse makes it.
+void clickAt(POINT p) {
+    const int w = GetSystemMetrics(SM_CXSCREEN);
+    const int h = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in[3]{};
+    for (INPUT& i : in) {
+        i.type = INPUT_MOUSE;
+        i.mi.dx = static_cast<LONG>((p.x * 65535LL) / (w - 1));
+        i.mi.dy = static_cast<LONG>((p.y * 65535LL) / (h - 1));
+        i.mi.dwFlags = MOUSEEVENTF_ABSOLUTE;
+    }
+    in[0].mi.dwFlags |= MOUSEEVENTF_MOVE;
+    in[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+    in[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+    SendInput(3, in, sizeof in[0]);
+}
+
+// Letters and digits typed with their keys.
+void typeText(const std::wstring& text) {
+    for (const wchar_t c : text) {
+        const SHORT vk = VkKeyScanW(c);
+        if (vk != -1) {
+            pressKey(static_cast<WORD>(vk & 0xFF));
+        }
+    }
+}
+
+HWND searchEdit(HWND panel) {
+    HWND box = FindWindowExW(panel, nullptr, L"QuilletQuickSearchBox", nullptr);
+    return box ? FindWindowExW(box, nullptr, L"Edit", nullptr) : nullptr;
+}
+
 template <typename F> HWND waitFor(F find, DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     for (;;) {
@@ -65,6 +115,8 @@ int wmain(int argc, wchar_t** argv) {
     bool exitAfter = false;
     int command = 0;
     DWORD timeoutMs = 30000;
+    std::wstring search;
+    std::wstring keys;
     for (int i = 1; i < argc; ++i) {
         const std::wstring arg = argv[i];
         if (arg == L"--chat-title" && i + 1 < argc) {
@@ -73,6 +125,10 @@ int wmain(int argc, wchar_t** argv) {
             reply = _wtoi(argv[++i]);
         } else if (arg == L"--command" && i + 1 < argc) {
             command = _wtoi(argv[++i]);
+        } else if (arg == L"--search" && i + 1 < argc) {
+            search = argv[++i];
+        } else if (arg == L"--keys" && i + 1 < argc) {
+            keys = argv[++i];
         } else if (arg == L"--exit") {
             exitAfter = true;
         } else if (arg == L"--timeout" && i + 1 < argc) {
@@ -102,6 +158,9 @@ int wmain(int argc, wchar_t** argv) {
     // The operator clicks into the chat (again, should the closing splash take the foreground).
     HWND panel = waitFor(
         [&] {
+            if (HWND docked = findDockedPanel(mainWindow, chat)) {
+                return docked;
+            }
             if (GetForegroundWindow() != chat) {
                 SetForegroundWindow(chat);
             }
@@ -116,6 +175,37 @@ int wmain(int argc, wchar_t** argv) {
     GetWindowRect(panel, &r);
     std::printf("demo: panel docked at (%ld, %ld), %ld x %ld\n", r.left, r.top, r.right - r.left,
                 r.bottom - r.top);
+    if (!search.empty() || !keys.empty()) {
+        HWND edit = searchEdit(panel);
+        if (!edit) {
+            std::puts("demo: the panel has no search box");
+            return 1;
+        }
+        if (!search.empty()) {
+            RECT e{};
+            GetWindowRect(edit, &e);
+            clickAt({(e.left + e.right) / 2, (e.top + e.bottom) / 2});
+            Sleep(300);
+            typeText(search);
+            std::puts("demo: keyword typed into the search box");
+        }
+        std::wstring rest = keys;
+        while (!rest.empty()) {
+            const std::size_t comma = rest.find(L',');
+            const std::wstring key = rest.substr(0, comma);
+            rest = comma == std::wstring::npos ? L"" : rest.substr(comma + 1);
+            const WORD vk = key == L"down"    ? VK_DOWN
+                            : key == L"up"    ? VK_UP
+                            : key == L"enter" ? VK_RETURN
+                            : key == L"escape" ? VK_ESCAPE
+                                               : 0;
+            if (vk) {
+                pressKey(vk);
+            }
+        }
+        std::fflush(stdout);
+        return 0;
+    }
     // The operator picks the first entry of the "一键回复" menu.
     PostMessageW(panel, WM_COMMAND, 2025 + reply, 0);
     std::puts("demo: one-click reply chosen");
