@@ -21,6 +21,7 @@ public:
     // made before.
     HWND Create(HWND parent, const RECT& rc, int controlId);
     HWND hwnd() const { return hwnd_; }
+    HWND TipWindow() const { return tip_; }
     // Where notifications and the reply buttons' commands go (the parent when unset).
     void SetNotifyTarget(HWND target) { target_ = target; }
 
