@@ -99,6 +99,12 @@ void CSearchEditCtrl::setText(const std::wstring& value) {
     ::SetWindowTextW(edit_, value.c_str());
 }
 
+void CSearchEditCtrl::leaveCue() {
+    if (const auto shown = cue_.OnFocus()) {
+        setText(*shown);
+    }
+}
+
 void CSearchEditCtrl::ClearSearch() {
     setText(cue_.Reset());
 }
@@ -220,9 +226,7 @@ LRESULT CSearchEditCtrl::onEditMessage(UINT message, WPARAM wParam, LPARAM lPara
     HWND edit = edit_;
     switch (message) {
     case WM_SETFOCUS:
-        if (const auto shown = cue_.OnFocus()) {
-            setText(*shown);
-        }
+        leaveCue();
         break;
     case WM_KILLFOCUS:
         if (const auto shown = cue_.OnBlur(text())) {
@@ -239,6 +243,12 @@ LRESULT CSearchEditCtrl::onEditMessage(UINT message, WPARAM wParam, LPARAM lPara
         if (wParam == 0x1B) {
             return 0;
         }
+        if (wParam >= L' ') {
+            leaveCue(); // typing after Escape replaces the cue text
+        }
+        break;
+    case WM_PASTE:
+        leaveCue();
         break;
     case WM_MOUSEMOVE:
         if (!hover_) {

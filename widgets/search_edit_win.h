@@ -50,6 +50,7 @@ private:
     LRESULT onEditMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void layout(int width, int height);
     void setText(const std::wstring& text);
+    void leaveCue();
     std::wstring text() const;
     void updateImage();
     void dropDown();

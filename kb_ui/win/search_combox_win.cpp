@@ -142,6 +142,12 @@ void CSearchComboxCtrl::onTextChanged() {
     }
 }
 
+void CSearchComboxCtrl::leaveCue() {
+    if (const auto shown = cue_.OnFocus()) {
+        setEditText(*shown);
+    }
+}
+
 void CSearchComboxCtrl::layout(int width, int height) {
     if (!edit_) {
         return;
@@ -287,11 +293,15 @@ LRESULT CSearchComboxCtrl::onEditMessage(UINT message, WPARAM wParam, LPARAM lPa
         if (wParam == L'\r' || wParam == L'\n' || wParam == 0x1B) {
             return 0; // no beep
         }
+        if (wParam >= L' ') {
+            leaveCue(); // typing after Escape replaces the cue text
+        }
+        break;
+    case WM_PASTE:
+        leaveCue();
         break;
     case WM_SETFOCUS:
-        if (const auto shown = cue_.OnFocus()) {
-            setEditText(*shown);
-        }
+        leaveCue();
         break;
     case WM_KILLFOCUS:
         if (const auto shown = cue_.OnBlur(editText())) {

@@ -48,6 +48,8 @@ private:
     void onTextChanged();
     void search();
     void setEditText(const std::wstring& text);
+    // Cue mode off and the edit emptied, when the cue shows.
+    void leaveCue();
     std::wstring editText() const;
     void layout(int width, int height);
     bool paint(HDC dc);

@@ -228,6 +228,10 @@ TEST(SearchEditWindow, CueTextButtonImageEscapeAndClear) {
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.back().wParam, MAKEWPARAM(33769, EN_CHANGE));
 
+    // Typing on after Escape replaces the cue text.
+    SendMessageW(edit.EditWindow(), WM_CHAR, L'b', 0);
+    EXPECT_EQ(edit.GetSearchText(), L"b");
+
     // The button clears what was typed.
     SetWindowTextW(edit.EditWindow(), L"xyz");
     SendMessageW(edit.hwnd(), WM_COMMAND, CSearchEditCtrl::kButtonId, 0);

@@ -9,11 +9,13 @@
 //
 // Prints what it did; exits 0 when it could, 1 when a window did not turn up.
 #include "platform/win/handles_win.h"
+#include "support/input_win.h"
 
 #include <cstdio>
 #include <string>
 
 using namespace quillet::win;
+using namespace quillet::test;
 
 namespace {
 
@@ -45,53 +47,6 @@ HWND findDockedPanel(HWND mainWindow, HWND chat) {
         }
     }
     return nullptr;
-}
-
-void sendKey(WORD vk, bool up) {
-    INPUT in{};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, 0));
-    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &in, sizeof in);
-}
-
-void pressKey(WORD vk) {
-    sendKey(vk, false);
-    sendKey(vk, true);
-    Sleep(60);
-}
-
-// A left click at a point of the screen, as the operator's mouse makes it.
-void clickAt(POINT p) {
-    const int w = GetSystemMetrics(SM_CXSCREEN);
-    const int h = GetSystemMetrics(SM_CYSCREEN);
-    INPUT in[3]{};
-    for (INPUT& i : in) {
-        i.type = INPUT_MOUSE;
-        i.mi.dx = static_cast<LONG>((p.x * 65535LL) / (w - 1));
-        i.mi.dy = static_cast<LONG>((p.y * 65535LL) / (h - 1));
-        i.mi.dwFlags = MOUSEEVENTF_ABSOLUTE;
-    }
-    in[0].mi.dwFlags |= MOUSEEVENTF_MOVE;
-    in[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
-    in[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
-    SendInput(3, in, sizeof in[0]);
-}
-
-// Letters and digits typed with their keys.
-void typeText(const std::wstring& text) {
-    for (const wchar_t c : text) {
-        const SHORT vk = VkKeyScanW(c);
-        if (vk != -1) {
-            pressKey(static_cast<WORD>(vk & 0xFF));
-        }
-    }
-}
-
-HWND searchEdit(HWND panel) {
-    HWND box = FindWindowExW(panel, nullptr, L"QuilletQuickSearchBox", nullptr);
-    return box ? FindWindowExW(box, nullptr, L"Edit", nullptr) : nullptr;
 }
 
 template <typename F> HWND waitFor(F find, DWORD timeoutMs) {
@@ -176,16 +131,14 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("demo: panel docked at (%ld, %ld), %ld x %ld\n", r.left, r.top, r.right - r.left,
                 r.bottom - r.top);
     if (!search.empty() || !keys.empty()) {
-        HWND edit = searchEdit(panel);
+        HWND edit = panelSearchEdit(panel);
         if (!edit) {
             std::puts("demo: the panel has no search box");
             return 1;
         }
         if (!search.empty()) {
-            RECT e{};
-            GetWindowRect(edit, &e);
-            clickAt({(e.left + e.right) / 2, (e.top + e.bottom) / 2});
-            Sleep(300);
+            clickInto(edit);
+            pressKey(VK_ESCAPE); // whatever was typed before goes
             typeText(search);
             std::puts("demo: keyword typed into the search box");
         }
