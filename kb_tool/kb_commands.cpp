@@ -4,6 +4,7 @@
 #include "platform/file.h"
 #include "store/data_store.h"
 #include "store/knowledge_import.h"
+#include "store/xlsx_writer.h"
 #include "store/xml_spreadsheet.h"
 
 #include <filesystem>
@@ -23,7 +24,8 @@ std::string usageText() {
            "                     row 1 is the heading row, then question, answer and category\n"
            "                     in columns 1 to 3 (XML Spreadsheet 2003, .xlsx, .xls or .csv);\n"
            "                     all rows or none are imported\n"
-           "  export FILE        write every answer with its category as an Excel file (.xls)\n"
+           "  export FILE        write every answer with its category as an Excel file (.xls, or\n"
+           "                     a workbook when FILE ends in .xlsx)\n"
            "  export-notes FILE  write every customer note as an Excel file (.xls)\n"
            "  search KEYWORD     list the answers whose question, answer or pinyin holds KEYWORD\n"
            "                     (one per line: id, question, answer, separated by tabs)\n"
@@ -151,6 +153,9 @@ private:
 };
 
 int importCommand(DataStore& store, const std::string& file, Console& console) {
+    // The database starts as the program starts it: rows without a category then fall into
+    // "默认分类", not into whichever category the import made first.
+    store.ensureDefaultCategory();
     StoreImportOwner owner(store);
     std::unique_ptr<ProgressBar> bar;
     if (console.errIsTerminal()) {
@@ -183,7 +188,9 @@ int importCommand(DataStore& store, const std::string& file, Console& console) {
 }
 
 int exportCommand(DataStore& store, const std::string& file, bool notes, Console& console) {
-    const bool written = notes ? exportNotes(store, file) : exportKnowledgeBase(store, file);
+    // The knowledge export follows the file name: .xlsx gives a workbook, anything else the
+    // XML Spreadsheet document.
+    const bool written = notes ? exportNotes(store, file) : exportKnowledgeBaseAs(store, file);
     if (!written) {
         console.err("quillet-kb: cannot write " + file + "\n");
         return kExitFailed;

@@ -63,6 +63,10 @@ public:
     void ensureDefaultCategory();
 
     SQLiteConn* connection() { return conn_.get(); }
+    // The database file the store opens (a worker that writes opens its own connection to it).
+    std::string databaseFile() const {
+        return options_.databasePath.empty() ? path(kDatabaseFile) : options_.databasePath;
+    }
     StopEvent& stopEvent() { return stop_; }
 
     // ---- settings and client identity (written before any worker starts)

@@ -70,12 +70,74 @@ void line(std::string& out, std::string_view text) {
     out.append(kLineEnd);
 }
 
-// Code page 936 bytes of a UTF-8 text, with a character reference for each character that 936
-// cannot hold.
+// Whether a double-byte code of code page 936 lies in the GB2312 repertoire (EUC-CN): the
+// document declares "gb2312", so the characters GBK added (traditional forms, the euro sign,
+// the extra symbols) must not appear as bytes.
+bool gb2312Pair(unsigned lead, unsigned trail) {
+    if (trail < 0xA1 || trail > 0xFE) {
+        return false;
+    }
+    const unsigned cell = trail - 0xA0; // 1 to 94
+    switch (lead) {
+    case 0xA1:
+    case 0xA3:
+        return true;
+    case 0xA2:
+        return (cell >= 17 && cell <= 66) || (cell >= 69 && cell <= 78) ||
+               (cell >= 81 && cell <= 92);
+    case 0xA4:
+        return cell <= 83;
+    case 0xA5:
+        return cell <= 86;
+    case 0xA6:
+        return cell <= 24 || (cell >= 33 && cell <= 56);
+    case 0xA7:
+        return cell <= 33 || (cell >= 49 && cell <= 81);
+    case 0xA8:
+        return cell <= 26 || (cell >= 37 && cell <= 73);
+    case 0xA9:
+        return cell >= 4 && cell <= 79;
+    default:
+        break;
+    }
+    return lead >= 0xB0 && lead <= 0xF7 && !(lead == 0xD7 && cell >= 90);
+}
+
+// Whether code page 936 bytes hold GB2312 characters only.
+bool allGb2312(std::string_view gbk) {
+    for (std::size_t i = 0; i < gbk.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(gbk[i]);
+        if (lead < 0x80) {
+            continue;
+        }
+        if (i + 1 >= gbk.size() || !gb2312Pair(lead, static_cast<unsigned char>(gbk[i + 1]))) {
+            return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
+bool gb2312CanEncode(char32_t cp) {
+    if (cp < 0x80) {
+        return true;
+    }
+    if (!gbkCanEncode(cp)) {
+        return false;
+    }
+    std::string utf8;
+    appendUtf8(utf8, cp);
+    const std::string gbk = utf8ToGbk(utf8);
+    return gbk.size() == 2 && gb2312Pair(static_cast<unsigned char>(gbk[0]),
+                                         static_cast<unsigned char>(gbk[1]));
+}
+
+// Code page 936 bytes of a UTF-8 text, with a character reference for each character outside
+// GB2312 (the encoding the document declares).
 std::string toGbkWithReferences(std::string_view utf8) {
     bool lossless = false;
     std::string gbk = utf8ToGbk(utf8, &lossless);
-    if (lossless) {
+    if (lossless && allGb2312(gbk)) {
         return gbk;
     }
     std::string out;
@@ -84,7 +146,7 @@ std::string toGbkWithReferences(std::string_view utf8) {
         const std::size_t start = pos;
         // A byte that is not UTF-8 reads as U+FFFD, which 936 cannot hold either.
         const char32_t cp = nextCodePoint(utf8, pos);
-        if (gbkCanEncode(cp)) {
+        if (gb2312CanEncode(cp)) {
             run.append(utf8.substr(start, pos - start));
             continue;
         }

@@ -23,9 +23,10 @@ extern const std::vector<std::string> kNotesExportColumns;
 extern const std::vector<std::string> kNotesExportHeadings;
 
 // A cell's text as the document holds it: "&", ">" and "<" become their full-width forms
-// "＆", "＞" and "＜", and the text is in code page 936; a character that 936 cannot hold
-// (an emoji, a rare character) is written as a numeric character reference ("&#128512;"), so
-// nothing is lost.
+// "＆", "＞" and "＜", and the text is in code page 936; a character outside GB2312, the
+// encoding the document declares (an emoji, a traditional or rare character, the euro sign),
+// is written as a numeric character reference ("&#128512;"), so nothing is lost and strict XML
+// readers accept the file.
 std::string spreadsheetCellText(std::string_view utf8);
 
 // The whole document for the rows of `query`, from the row it stands on to its end: a heading

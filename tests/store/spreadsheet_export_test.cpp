@@ -118,6 +118,25 @@ TEST(SpreadsheetCellText, ReplacesMarkupAndKeepsWhatGbkCannotHold) {
     }
 }
 
+// The document declares GB2312: characters that only GBK has (traditional forms, the euro
+// sign, GBK's extra symbols and the user area) become references; GB2312 text stays bytes.
+TEST(SpreadsheetCellText, WritesOnlyGb2312AsBytes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"客服 體驗", "客服 &#39636;&#39511;"},
+        {"\xE2\x82\xAC" "5", "&#8364;5"},                        // € is 0x80 in 936
+        {"\xE2\x85\xB0", "&#8560;"},                              // ⅰ, GBK's A2A1
+        {"\xEF\xB8\xB5", "&#65077;"},                             // ︵, GBK's A6E0
+        {"\xC4\x81\xE3\x84\x85\xE2\x91\xA0", "\xC4\x81\xE3\x84\x85\xE2\x91\xA0"}, // āㄅ①
+        {"\xE9\xBD\x84", "\xE9\xBD\x84"},                          // 齄, the last of GB2312
+    };
+    for (const auto& [utf8, expected] : cases) {
+        EXPECT_EQ(spreadsheetCellText(utf8), utf8ToGbk(expected)) << utf8;
+    }
+    // Every byte pair of plain GB2312 text passes unchanged.
+    const std::string plain = "问题，答案：分类（默认）。ａｂｃ　Ω—“引号”";
+    EXPECT_EQ(spreadsheetCellText(plain), utf8ToGbk(plain));
+}
+
 TEST_F(ExportTest, UnknownColumnOrUnwritablePathWritesNothing) {
     const std::string path = dir.file("never.xls");
     SqlQuery query = store->connection()->runQuery("select 1 as One");
