@@ -9,6 +9,10 @@
 #define IDD_BINDQQ 215
 #define IDD_FAQ_ITEM_ADD 230
 #define IDD_FAQ_SORT_ADD 231
+// The knowledge manager, the empty child dialog of its panes and views, the floating list.
+#define IDD_FAQ_MANAGER 260
+#define IDD_FAQ_CHILD 261
+#define IDD_FLOAT_FAQ_LIST 262
 
 #define IDB_SEARCH_BUTTONS 205
 

@@ -4,9 +4,11 @@
 #include "app/win/about_dlg_win.h"
 #include "app/win/app_context_win.h"
 #include "app/win/autorun_win.h"
-#include "platform/process.h"
 #include "app/win/im_dlg_win.h"
+#include "kb_ui/win/faq_dlg_win.h"
 #include "kb_ui/win/faq_item_add_dlg_win.h"
+#include "kb_ui/win/float_faq_list_win.h"
+#include "platform/process.h"
 #include "qq/chat_context.h"
 #include "resources/resource.h"
 #include "server/server_contact.h"
@@ -18,7 +20,9 @@
 
 namespace quillet::win {
 
-MainDialog::MainDialog() : panel_(std::make_unique<ImDialog>(*this)) {}
+MainDialog::MainDialog()
+    : panel_(std::make_unique<ImDialog>(*this)),
+      floatList_(std::make_unique<kb::CFloatFaqListDlg>()) {}
 
 MainDialog::~MainDialog() {
     joinWorkers();
@@ -62,6 +66,12 @@ void MainDialog::onInitDialog() {
         app().chat->searchListWindow = reinterpret_cast<WindowId>(panel_->searchListWindow());
     }
     panel_->park();
+    // The floating answer list, parked until a chat is current.
+    floatList_->Create();
+    if (app().chat) {
+        app().chat->floatListWindow = reinterpret_cast<WindowId>(floatList_->hwnd());
+    }
+    floatList_->park();
 }
 
 std::optional<LRESULT> MainDialog::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -72,6 +82,7 @@ std::optional<LRESULT> MainDialog::onMessage(UINT message, WPARAM wParam, LPARAM
     case WM_DESTROY:
         KillTimer(hwnd(), kFollowTimer);
         panel_->destroy();
+        floatList_->destroy();
         if (MessageLoop* loop = MessageLoop::current()) {
             loop->removeFilter(this);
             loop->removeIdleHandler(this);
@@ -134,6 +145,10 @@ bool MainDialog::onSharedCommand(UINT id, HWND activeOwner) {
     case ID_ADD_QUESTION:
         addAnswer(activeOwner, 1);
         return true;
+    case ID_KB_MANAGER:
+        // A new manager each time; it deletes itself when closed.
+        kb::CFaqDlg::Open();
+        return true;
     default:
         return false;
     }
@@ -172,7 +187,7 @@ void MainDialog::followTick() {
         return;
     }
     std::string status;
-    if (!chat->followTick(*panel_, nullptr, status)) {
+    if (!chat->followTick(*panel_, floatList_->hwnd() ? floatList_.get() : nullptr, status)) {
         return; // tracking paused
     }
     SetDlgItemTextW(hwnd(), IDC_STATUS_TEXT, widen(status).c_str());
@@ -271,6 +286,7 @@ void MainDialog::showTrayMenu() {
 void MainDialog::exitProgram() {
     KillTimer(hwnd(), kFollowTimer);
     panel_->destroy();
+    floatList_->destroy();
     // Every modeless window still open goes too.
     const std::set<HWND> open = app().openWindows;
     for (HWND window : open) {

@@ -9,6 +9,10 @@
 #include <memory>
 #include <thread>
 
+namespace quillet::kb {
+class CFloatFaqListDlg;
+}
+
 namespace quillet::win {
 
 class ImDialog;
@@ -37,6 +41,7 @@ public:
     // joins the one-click list when its box is ticked). The new item's id, or -1.
     int addAnswer(HWND owner, int importantType);
     ImDialog& panel() { return *panel_; }
+    kb::CFloatFaqListDlg& floatList() { return *floatList_; }
 
 protected:
     std::optional<LRESULT> onMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -53,6 +58,7 @@ private:
     void hideAway();
 
     std::unique_ptr<ImDialog> panel_;
+    std::unique_ptr<kb::CFloatFaqListDlg> floatList_;
     TrayIcon tray_;
     UniqueIcon bigIcon_;
     UniqueIcon smallIcon_;

@@ -83,6 +83,38 @@ TEST_F(KbToolTest, DatabaseOfAnyNameCanBeNamed) {
     EXPECT_NE(run({"--db", dir.file("missing.db"), "stats"}), kb::kExitOk);
 }
 
+// A database made without the program (no categories at all) gets the program's start before
+// the import: rows without a category land in "默认分类", not in the first category imported.
+TEST_F(KbToolTest, ImportIntoADatabaseWithoutCategoriesStartsItAsTheProgramDoes) {
+    {
+        auto conn = SQLiteConn::open(dir.file("quillet.db"));
+        conn->runStatement("delete from T_Corvel_Knowledge_Cate");
+    }
+    test::writeBytes(dir.file("rows.csv"), "问题,答案,分类\nq1,a1,售后\nq2,a2,\n");
+    ASSERT_EQ(run({"import", dir.file("rows.csv")}), kb::kExitOk) << io.stderr_;
+    auto conn = SQLiteConn::open(dir.file("quillet.db"));
+    SqlQuery q = conn->runQuery("select Name from T_Corvel_Knowledge_Cate join "
+                                "T_Corvel_Knowledge_Info using (CateId) where Title = 'q2'");
+    ASSERT_FALSE(q.atEnd());
+    EXPECT_EQ(q.textField(0), "默认分类");
+}
+
+TEST_F(KbToolTest, ExportFollowsTheFileNamesExtension) {
+    ASSERT_EQ(run({"import", fixture("kb_sample.csv")}), kb::kExitOk) << io.stderr_;
+    ASSERT_EQ(run({"export", dir.file("kb.xlsx")}), kb::kExitOk) << io.stderr_;
+    EXPECT_EQ(test::readBytes(dir.file("kb.xlsx")).substr(0, 2), "PK");
+    ASSERT_EQ(run({"export", dir.file("kb.xls")}), kb::kExitOk) << io.stderr_;
+    EXPECT_EQ(test::readBytes(dir.file("kb.xls")).substr(0, 5), "<?xml");
+    // The workbook reads back with every answer.
+    test::writeBytes(dir.file("quillet.db"), "");
+    auto fresh = makeStore();
+    fresh->initialise();
+    fresh->connection()->runStatement("delete from T_Corvel_Knowledge_Info");
+    fresh.reset();
+    ASSERT_EQ(run({"import", dir.file("kb.xlsx")}), kb::kExitOk) << io.stderr_;
+    EXPECT_EQ(answers(), 8);
+}
+
 TEST_F(KbToolTest, BadFilesFailWithAClearMessageAndImportNothing) {
     test::writeBytes(dir.file("notes.xls"), "just some notes");
     test::writeBytes(dir.file("empty.xlsx"), "");
