@@ -391,37 +391,52 @@ TEST_F(KbWindowsTest, FloatingListDocksRepliesAndKeepsItsSelectionWhenCollapsed)
     HWND main = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
     HWND list = nullptr;
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            if (GetForegroundWindow() != chat.window()) {
-                SetForegroundWindow(chat.window());
-            }
-            return (list = findFloatingList(main, chat.window(), 300)) != nullptr;
-        },
-        20000));
+    // The chat in front (under Wine the closing splash can leave no foreground window) and the
+    // list docked beside it, before every step that replies into the chat.
+    const auto chatInFront = [&](int width) {
+        return pumpUntil(
+            [&] {
+                if (GetForegroundWindow() != chat.window()) {
+                    SetForegroundWindow(chat.window());
+                }
+                HWND found = findFloatingList(main, chat.window(), width);
+                if (found) {
+                    list = found;
+                }
+                return found != nullptr && GetForegroundWindow() == chat.window();
+            },
+            20000);
+    };
+    ASSERT_TRUE(chatInFront(300));
     RECT c{};
     GetWindowRect(chat.window(), &c);
     RECT r{};
     GetWindowRect(list, &r);
     EXPECT_EQ(r.top, c.top);
     EXPECT_EQ(r.bottom - r.top, c.bottom - c.top - 6);
-    pumpMessages(500);
+    // The list has filled and laid out its first answer with the reply buttons under it.
+    ASSERT_TRUE(pumpUntil([&] { return buttonsNamed(list, L"直接回复").size() == 1; }, 10000));
+    pumpMessages(1500);
     shot(4);
 
     // The one-click answers in the operator's order, the first selected: "直接回复" sends.
     std::vector<HWND> direct = buttonsNamed(list, L"直接回复");
     ASSERT_EQ(direct.size(), 1u);
+    pumpMessages(600);
+    ASSERT_TRUE(chatInFront(300));
     click(direct[0]);
     std::vector<std::string> events = chat.waitForEvents(3, 20000);
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events[0], "PASTE\t亲，今天下单明天就发货哦");
     EXPECT_EQ(events[2], "SEND\t亲，今天下单明天就发货哦");
     // "下移" moves it below the second; "发送到输入框" then only pastes the same answer.
+    pumpMessages(1500); // the chat has read the reply and the clipboard is the operator's again
     click(buttonsNamed(list, L"下移").at(0));
-    pumpMessages(500);
+    pumpMessages(1000);
     EXPECT_EQ(scalar("select showorder from T_Corvel_Knowledge_Info where KnowledgeId = " +
                      std::to_string(first)),
               second);
+    ASSERT_TRUE(chatInFront(300));
     const std::size_t sent = chat.events().size();
     click(buttonsNamed(list, L"发送到输入框").at(0));
     events = chat.waitForEvents(sent + 1, 20000);
@@ -458,6 +473,8 @@ TEST_F(KbWindowsTest, FloatingListDocksRepliesAndKeepsItsSelectionWhenCollapsed)
             return findFloatingList(main, chat.window(), 300) != nullptr;
         },
         10000));
+    ASSERT_TRUE(chatInFront(300));
+    pumpMessages(600);
     const std::size_t pasted = chat.events().size();
     click(buttonsNamed(list, L"发送到输入框").at(0));
     events = chat.waitForEvents(pasted + 1, 20000);
