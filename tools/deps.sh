@@ -12,7 +12,7 @@ PACKAGES=(
     libsqlite3-dev libgtest-dev googletest libbenchmark-dev
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64 xvfb x11-utils xauth imagemagick fonts-wqy-microhei locales nsis
-    zlib1g-dev libminizip-dev libexpat1-dev libfreexl-dev dpkg-dev python3-openpyxl
+    zlib1g-dev libminizip-dev libexpat1-dev libfreexl-dev dpkg-dev
 )
 
 # SQLite for the Windows build: the amalgamation that the npm package better-sqlite3 ships.

@@ -50,20 +50,26 @@ def main():
     if run.returncode != 0:
         fail("quillet-kb export: " + run.stderr)
 
+    want = [("问题", "答案", "分类")] + ROWS
+    readers = 0
     try:
         import openpyxl
-    except ImportError:  # another interpreter first on PATH: take Debian's python3-openpyxl
+    except ImportError:  # another interpreter first on PATH: look for Debian's python3-openpyxl
         sys.path.append("/usr/lib/python3/dist-packages")
-        import openpyxl
-
-    sheet = openpyxl.load_workbook(out).worksheets[0]
-    got = [tuple("" if c is None else c for c in row) for row in sheet.iter_rows(values_only=True)]
-    want = [("问题", "答案", "分类")] + ROWS
-    if got != want:
-        fail("openpyxl read %r, expected %r" % (got, want))
-    if sheet.title != "Quillet知识库":
-        fail("sheet name %r" % sheet.title)
-    print("openpyxl: %d rows read back exactly" % len(got))
+        try:
+            import openpyxl
+        except ImportError:
+            openpyxl = None
+    if openpyxl:
+        sheet = openpyxl.load_workbook(out).worksheets[0]
+        got = [tuple("" if c is None else c for c in row)
+               for row in sheet.iter_rows(values_only=True)]
+        if got != want:
+            fail("openpyxl read %r, expected %r" % (got, want))
+        if sheet.title != "Quillet知识库":
+            fail("sheet name %r" % sheet.title)
+        print("openpyxl: %d rows read back exactly" % len(got))
+        readers += 1
 
     office = shutil.which("libreoffice") or shutil.which("soffice")
     if office:
@@ -80,8 +86,9 @@ def main():
         if rows != want:
             fail("LibreOffice read %r, expected %r" % (rows, want))
         print("LibreOffice: %d rows read back exactly" % len(rows))
-    else:
-        print("LibreOffice not installed: only openpyxl checked")
+        readers += 1
+    if readers == 0:
+        fail("neither python3-openpyxl nor LibreOffice is installed")
 
 
 if __name__ == "__main__":
