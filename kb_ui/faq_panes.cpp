@@ -91,11 +91,10 @@ void FaqCategoryPane::Load(DataStore* store) {
     MetaListGroup group;
     group.id = kListGroup;
     group.name = kCategoryGroupName;
-    list_.AddGroup(std::move(group));
     auto oneClick = std::make_unique<CFaqSortItem>();
     oneClick->id = kOneClickCategory;
     oneClick->name = kOneClickName;
-    list_.AddItem(kListGroup, std::move(oneClick));
+    group.items.push_back(std::move(oneClick));
     if (SQLiteConn* conn = connectionOf(store)) {
         SqlQuery q = conn->runQuery(" select * from T_Corvel_Knowledge_Cate order by CateId");
         try {
@@ -105,14 +104,15 @@ void FaqCategoryPane::Load(DataStore* store) {
                 auto item = std::make_unique<CFaqSortItem>();
                 item->id = id;
                 item->name = name;
-                list_.AddItem(kListGroup, std::move(item));
+                group.items.push_back(std::move(item));
                 enter(id, name);
                 q.advance();
             }
         } catch (const SqlError&) {
-            // the rows read so far stay listed
+            // the rows read so far are listed
         }
     }
+    list_.AddGroup(std::move(group));
     list_.SetSelection(0, 0, false);
 }
 
@@ -247,36 +247,36 @@ std::unique_ptr<CFaqItemInfo> FaqAnswerPane::makeItem() const {
 
 void FaqAnswerPane::fill(DataStore* store, const std::wstring& sql) {
     list_.Clear();
+    // The rows go into the group before the group goes into the list, so the list lays
+    // itself out once, not once per row (tens of thousands of answers).
     MetaListGroup group;
     group.id = kListGroup;
     group.name = kAnswerGroupName;
-    list_.AddGroup(std::move(group));
-    SQLiteConn* conn = connectionOf(store);
-    if (!conn) {
-        return;
-    }
-    SqlQuery q = conn->runQuery(wideToUtf8(sql));
-    try {
-        const int idColumn = q.atEnd() ? -1 : q.columnIndex("KnowledgeId");
-        const int cateColumn = q.atEnd() ? -1 : q.columnIndex("CateId");
-        const int titleColumn = q.atEnd() ? -1 : q.columnIndex("Title");
-        const int contentColumn = q.atEnd() ? -1 : q.columnIndex("Content");
-        const int typeColumn = q.atEnd() ? -1 : q.columnIndex("importantType");
-        const int orderColumn = q.atEnd() ? -1 : q.columnIndex("showorder");
-        while (!q.atEnd()) {
-            std::unique_ptr<CFaqItemInfo> item = makeItem();
-            item->id = q.intField(idColumn);
-            item->cateId = q.intField(cateColumn);
-            item->question = utf8ToWide(q.textField(titleColumn));
-            item->answer = utf8ToWide(q.textField(contentColumn));
-            item->importantType = q.intField(typeColumn);
-            item->sortKey = q.intField(orderColumn);
-            list_.AddItem(kListGroup, std::move(item));
-            q.advance();
+    if (SQLiteConn* conn = connectionOf(store)) {
+        SqlQuery q = conn->runQuery(wideToUtf8(sql));
+        try {
+            const int idColumn = q.atEnd() ? -1 : q.columnIndex("KnowledgeId");
+            const int cateColumn = q.atEnd() ? -1 : q.columnIndex("CateId");
+            const int titleColumn = q.atEnd() ? -1 : q.columnIndex("Title");
+            const int contentColumn = q.atEnd() ? -1 : q.columnIndex("Content");
+            const int typeColumn = q.atEnd() ? -1 : q.columnIndex("importantType");
+            const int orderColumn = q.atEnd() ? -1 : q.columnIndex("showorder");
+            while (!q.atEnd()) {
+                std::unique_ptr<CFaqItemInfo> item = makeItem();
+                item->id = q.intField(idColumn);
+                item->cateId = q.intField(cateColumn);
+                item->question = utf8ToWide(q.textField(titleColumn));
+                item->answer = utf8ToWide(q.textField(contentColumn));
+                item->importantType = q.intField(typeColumn);
+                item->sortKey = q.intField(orderColumn);
+                group.items.push_back(std::move(item));
+                q.advance();
+            }
+        } catch (const SqlError&) {
+            // the rows read so far are listed
         }
-    } catch (const SqlError&) {
-        // the rows read so far stay listed
     }
+    list_.AddGroup(std::move(group));
     if (kind_ == Kind::Floating && list_.ItemCount() > 0) {
         list_.SetSelection(0, 0, false);
     }
