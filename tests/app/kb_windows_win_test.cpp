@@ -473,6 +473,7 @@ TEST_F(KbWindowsTest, FloatingListDocksRepliesAndKeepsItsSelectionWhenCollapsed)
             return findFloatingList(main, chat.window(), 300) != nullptr;
         },
         10000));
+    pumpMessages(1500);
     ASSERT_TRUE(chatInFront(300));
     pumpMessages(600);
     const std::size_t pasted = chat.events().size();
