@@ -46,6 +46,10 @@ private:
 
 } // namespace
 
+CHTMLExCtrl::~CHTMLExCtrl() {
+    destroy();
+}
+
 bool CHTMLExCtrl::htmlEngineAvailable() {
     win::ComPtr<IUnknown> document;
     return SUCCEEDED(CoCreateInstance(kHtmlDocumentClass, nullptr, CLSCTX_INPROC_SERVER,

@@ -5,6 +5,7 @@
 
 #include "platform/win/handles_win.h"
 #include "widgets/html_script_win.h"
+#include "widgets/html_site_win.h"
 
 #include <windows.h>
 #include <exdisp.h>
@@ -14,8 +15,6 @@
 #include <string>
 
 namespace quillet::widgets {
-
-class CHtmlSite;
 
 class CHTMLExCtrl {
 public:
@@ -32,7 +31,7 @@ public:
     static bool htmlEngineAvailable();
 
     CHTMLExCtrl() = default;
-    ~CHTMLExCtrl() { destroy(); }
+    ~CHTMLExCtrl();
     CHTMLExCtrl(const CHTMLExCtrl&) = delete;
     CHTMLExCtrl& operator=(const CHTMLExCtrl&) = delete;
 
