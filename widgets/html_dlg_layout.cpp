@@ -38,14 +38,12 @@ std::optional<Rect> htmlDialogRect(long long width, long long height, const Rect
 std::optional<HtmlScriptMethod> htmlScriptMethod(const std::string& nameUtf8) {
     const auto same = [&](const char* known) {
         const std::string k(known);
-        return std::equal(nameUtf8.begin(), nameUtf8.end(), k.begin(), k.end(),
-                          [](char a, char b) {
-                              const auto lower = [](char c) {
-                                  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a')
-                                                              : c;
-                              };
-                              return lower(a) == lower(b);
-                          });
+        return std::equal(nameUtf8.begin(), nameUtf8.end(), k.begin(), k.end(), [](char a, char b) {
+            const auto lower = [](char c) {
+                return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            };
+            return lower(a) == lower(b);
+        });
     };
     if (same("CloseHtmlDialog")) {
         return HtmlScriptMethod::CloseHtmlDialog;

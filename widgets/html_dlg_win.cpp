@@ -129,8 +129,8 @@ void CHtmlDlg::resizeAndCentre(long long width, long long height) {
     const auto placed =
         htmlDialogRect(width, height, useOwner ? &around : nullptr, toRect(monitor.rcWork));
     if (placed) {
-        SetWindowPos(hwnd(), nullptr, placed->left, placed->top, placed->width(),
-                     placed->height(), SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd(), nullptr, placed->left, placed->top, placed->width(), placed->height(),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 

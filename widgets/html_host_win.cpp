@@ -90,13 +90,13 @@ bool CHTMLExCtrl::create(HWND parent, const RECT& rect, IOleObject* browser) {
     }
     RECT client{};
     GetClientRect(hwnd_, &client);
-    ok = ok && SUCCEEDED(browser->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr,
-                                         static_cast<IOleClientSite*>(site_.get()), 0, hwnd_,
-                                         &client));
+    ok = ok &&
+         SUCCEEDED(browser->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr,
+                                   static_cast<IOleClientSite*>(site_.get()), 0, hwnd_, &client));
     ok = ok && SUCCEEDED(browser->QueryInterface(IID_IOleInPlaceObject,
                                                  reinterpret_cast<void**>(inPlace_.put())));
-    ok = ok && SUCCEEDED(browser->QueryInterface(IID_IWebBrowser2,
-                                                 reinterpret_cast<void**>(web_.put())));
+    ok = ok &&
+         SUCCEEDED(browser->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(web_.put())));
     ok = ok && navigate(L"about:blank");
     if (!ok) {
         destroy();

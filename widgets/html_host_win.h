@@ -8,6 +8,7 @@
 #include "widgets/html_site_win.h"
 
 #include <windows.h>
+
 #include <exdisp.h>
 #include <ole2.h>
 

@@ -4,8 +4,9 @@
 #pragma once
 
 #include <windows.h>
-#include <ole2.h>
+
 #include <mshtmhst.h>
+#include <ole2.h>
 
 namespace quillet::widgets {
 

@@ -52,8 +52,9 @@ bool htmlEngineAvailable() {
         0x25336920, 0x03F9, 0x11CF, {0x8F, 0xD0, 0x00, 0xAA, 0x00, 0x68, 0x6F, 0x13}};
     win::ComScope com;
     IUnknown* document = nullptr;
-    const bool made = SUCCEEDED(CoCreateInstance(kHtmlDocument, nullptr, CLSCTX_INPROC_SERVER,
-                                                 IID_IUnknown, reinterpret_cast<void**>(&document)));
+    const bool made =
+        SUCCEEDED(CoCreateInstance(kHtmlDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                   reinterpret_cast<void**>(&document)));
     if (document) {
         document->Release();
     }
@@ -69,10 +70,10 @@ TEST(Feedback, TrayMenuOpensTheFeedbackPageWithoutAnEmptyWindow) {
     ASSERT_TRUE(test::httpServerRuns()) << "run under tools/http_test_server.py";
     ASSERT_EQ(findMainWindow(), nullptr) << "another copy is running";
     test::TempDir dir;
-    for (const auto& [from, name] : {std::pair<const char*, const char*>{QUILLET_E2E_EXE,
-                                                                         "quillet.exe"},
-                                     {QUILLET_SKIN_DLL, "skin.dll"},
-                                     {QUILLET_INSTALLED_DB, "quillet.db"}}) {
+    for (const auto& [from, name] :
+         {std::pair<const char*, const char*>{QUILLET_E2E_EXE, "quillet.exe"},
+          {QUILLET_SKIN_DLL, "skin.dll"},
+          {QUILLET_INSTALLED_DB, "quillet.db"}}) {
         ASSERT_TRUE(test::copyFileTo(from, dir.file(name))) << name;
     }
     test::writeBytes(dir.file("conf.dat"), "[USER]\r\nshowtoday=0\r\n");
@@ -92,7 +93,8 @@ TEST(Feedback, TrayMenuOpensTheFeedbackPageWithoutAnEmptyWindow) {
     PostMessageW(main, trayMessage, 207, WM_RBUTTONUP);
     HWND menu = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (menu = findShown(pid, L"#32768")) != nullptr; }, 10000));
-    // 知识库管理, 备注管理器, 添加常见问题, 新增用户, 自动启动, 帮助, 意见反馈 (separators skipped).
+    // 知识库管理, 备注管理器, 添加常见问题, 新增用户, 自动启动, 帮助, 意见反馈 (separators
+    // skipped).
     for (int i = 0; i < 7; ++i) {
         pressKey(main, VK_DOWN);
     }

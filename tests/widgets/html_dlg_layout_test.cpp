@@ -20,10 +20,16 @@ TEST(HtmlDialogRect, CentresTheAskedSizeOverTheOwnerOrTheWorkAreaAndKeepsItInsid
     } cases[] = {
         {"no owner: the work area's centre", 640, 480, nullptr, {480, 240, 1120, 720}},
         {"centred over the owner", 400, 300, &panel, {400, 564, 800, 864}},
-        {"owner near the right edge: pushed back inside", 600, 400, &nearRightEdge,
+        {"owner near the right edge: pushed back inside",
+         600,
+         400,
+         &nearRightEdge,
          {1000, 0, 1600, 400}},
         {"larger than the work area: the work area", 4000, 3000, nullptr, {0, 0, 1600, 960}},
-        {"tiny: raised to the smallest size", 10, 5, nullptr,
+        {"tiny: raised to the smallest size",
+         10,
+         5,
+         nullptr,
          {720, 420, 720 + kHtmlDialogMinWidth, 420 + kHtmlDialogMinHeight}},
         {"page's extreme numbers", INT_MAX, LLONG_MAX, &panel, {0, 0, 1600, 960}},
     };
@@ -49,8 +55,8 @@ TEST(HtmlDialogRect, WorkAreaAwayFromTheOriginAndOwnerOffScreen) {
 
 TEST(HtmlDialogRect, NoSizeKeepsTheWindowAsItIs) {
     const Rect work{0, 0, 800, 600};
-    for (const auto& [w, h] : {std::pair<long long, long long>{0, 0}, {0, 300}, {400, 0},
-                               {-1, 300}, {400, INT_MIN}}) {
+    for (const auto& [w, h] :
+         {std::pair<long long, long long>{0, 0}, {0, 300}, {400, 0}, {-1, 300}, {400, INT_MIN}}) {
         EXPECT_FALSE(htmlDialogRect(w, h, nullptr, work).has_value()) << w << " x " << h;
     }
 }

@@ -85,8 +85,7 @@ public:
         }
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE DoVerb(LONG, LPMSG, IOleClientSite*, LONG, HWND,
-                                     LPCRECT) override {
+    HRESULT STDMETHODCALLTYPE DoVerb(LONG, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT) override {
         return E_FAIL;
     }
     HRESULT STDMETHODCALLTYPE Close(DWORD) override { return S_OK; }
@@ -97,9 +96,7 @@ public:
     HRESULT STDMETHODCALLTYPE InitFromData(IDataObject*, WINBOOL, DWORD) override {
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE GetClipboardData(DWORD, IDataObject**) override {
-        return E_NOTIMPL;
-    }
+    HRESULT STDMETHODCALLTYPE GetClipboardData(DWORD, IDataObject**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Update() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE IsUpToDate() override { return E_NOTIMPL; }
@@ -124,8 +121,8 @@ class ShownWindows {
 public:
     ShownWindows() {
         shown_ = &windows_;
-        hook_ = SetWindowsHookExW(WH_CALLWNDPROC, &ShownWindows::proc, nullptr,
-                                  GetCurrentThreadId());
+        hook_ =
+            SetWindowsHookExW(WH_CALLWNDPROC, &ShownWindows::proc, nullptr, GetCurrentThreadId());
     }
     ~ShownWindows() {
         UnhookWindowsHookEx(hook_);
@@ -234,10 +231,11 @@ ComPtr<IDispatch> externalOf(IWebBrowser2* browser) {
     ComPtr<IOleClientSite> site;
     ComPtr<IDocHostUIHandler> host;
     if (browser &&
-        SUCCEEDED(browser->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(object.put()))) &&
+        SUCCEEDED(
+            browser->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(object.put()))) &&
         SUCCEEDED(object->GetClientSite(site.put())) && site &&
-        SUCCEEDED(site->QueryInterface(IID_IDocHostUIHandler,
-                                       reinterpret_cast<void**>(host.put())))) {
+        SUCCEEDED(
+            site->QueryInterface(IID_IDocHostUIHandler, reinterpret_cast<void**>(host.put())))) {
         host->GetExternal(external.put());
     }
     return external;
