@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace quillet {
 namespace {
@@ -110,9 +111,20 @@ TEST(Feedback, TrayMenuOpensTheFeedbackPageWithoutAnEmptyWindow) {
         PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
         EXPECT_TRUE(waitUntil([&] { return !IsWindow(dialog); }, 10000));
     } else {
-        // The page went to the default browser (curl here), and no window appeared.
-        ASSERT_TRUE(server.waitForRequests(1, 30000)) << "the feedback page was not opened";
-        EXPECT_EQ(server.requests().front(), "GET /" + server.name() + "/suggest");
+        // The page went to the default browser (curl here), and no window appeared. (The
+        // usage report reaches the same server at start; it is not a page.)
+        const auto pages = [&] {
+            std::vector<std::string> out;
+            for (const std::string& request : server.requests()) {
+                if (request.find("/log.do?") == std::string::npos) {
+                    out.push_back(request);
+                }
+            }
+            return out;
+        };
+        ASSERT_TRUE(waitUntil([&] { return !pages().empty(); }, 30000))
+            << "the feedback page was not opened";
+        EXPECT_EQ(pages(), std::vector<std::string>{"GET /" + server.name() + "/suggest"});
         Sleep(500);
         EXPECT_EQ(findShown(pid, L"#32770", L"意见反馈"), nullptr) << "an empty window appeared";
     }
