@@ -90,8 +90,24 @@ CHtmlDlg::Road CHtmlDlg::showModeless(HWND owner) {
     return road_;
 }
 
+void CHtmlDlg::setIcons() {
+    // The program's icon, when the executable has one (shared: the system keeps it).
+    const struct {
+        WPARAM kind;
+        int width, height;
+    } icons[] = {{ICON_BIG, SM_CXICON, SM_CYICON}, {ICON_SMALL, SM_CXSMICON, SM_CYSMICON}};
+    for (const auto& icon : icons) {
+        if (HANDLE image = LoadImageW(win::moduleInstance(), MAKEINTRESOURCEW(IDI_QUILLET),
+                                      IMAGE_ICON, GetSystemMetrics(icon.width),
+                                      GetSystemMetrics(icon.height), LR_SHARED)) {
+            SendMessageW(hwnd(), WM_SETICON, icon.kind, reinterpret_cast<LPARAM>(image));
+        }
+    }
+}
+
 void CHtmlDlg::onInitDialog() {
     hook();
+    setIcons();
     RECT client{};
     GetClientRect(hwnd(), &client);
     if (!host_.create(hwnd(), client, control_.get())) {

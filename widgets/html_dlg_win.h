@@ -55,6 +55,7 @@ private:
     bool prepare();
     Road fallBack();
     void onInitDialog();
+    void setIcons();
     void close(INT_PTR result);
     void resizeAndCentre(long long width, long long height);
     // The thread's message hook hands every message to the open web-page dialogs first.

@@ -305,15 +305,18 @@ RECT windowRect(HWND w) {
     return r;
 }
 
-// Runs `during` once the modal loop of the dialog is turning.
+// Runs `during` from inside the modal loop once `ready` holds (checked every 50 ms; the
+// dialog manager shows a modal dialog only when its queue first runs empty).
 class DuringModal {
 public:
-    explicit DuringModal(std::function<void()> during) {
+    DuringModal(std::function<bool()> ready, std::function<void()> during) {
+        ready_ = std::move(ready);
         during_ = std::move(during);
-        timer_ = SetTimer(nullptr, 0, 100, &DuringModal::fire);
+        timer_ = SetTimer(nullptr, 0, 50, &DuringModal::fire);
     }
     ~DuringModal() {
         KillTimer(nullptr, timer_);
+        ready_ = nullptr;
         during_ = nullptr;
     }
     DuringModal(const DuringModal&) = delete;
@@ -321,12 +324,15 @@ public:
 
 private:
     static void CALLBACK fire(HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        if (auto during = std::move(during_)) {
-            during_ = nullptr;
-            during();
+        if (!during_ || (ready_ && !ready_())) {
+            return;
         }
+        KillTimer(nullptr, id);
+        auto during = std::move(during_);
+        during_ = nullptr;
+        during();
     }
+    static inline std::function<bool()> ready_;
     static inline std::function<void()> during_;
     UINT_PTR timer_ = 0;
 };
@@ -435,6 +441,7 @@ TEST_F(HtmlDialogTest, ModelessDialogShowsThePageAndClosesWhenThePageAsks) {
     wchar_t title[64] = {};
     GetWindowTextW(w, title, 64);
     EXPECT_STREQ(title, L"意见反馈");
+    EXPECT_TRUE(SendMessageW(w, WM_GETICON, ICON_SMALL, 0)) << "the program's icon";
 
     // Sized as asked and centred in the work area (no owner).
     RECT work{};
@@ -523,20 +530,22 @@ TEST_F(HtmlDialogTest, ModalDialogEndsOnEscapeOkAndThePagesRequest) {
         dialog.setTitle(L"帮助");
         dialog.setSize(500, 360);
         bool checked = false;
-        const DuringModal during([&] {
-            checked = true;
-            const HWND w = dialog.hwnd();
-            EXPECT_TRUE(IsWindowVisible(w));
-            EXPECT_EQ(dialog.road(), CHtmlDlg::Road::InDialog);
-            EXPECT_FALSE(IsWindowEnabled(owner.hwnd())) << "modal over its owner";
-            // Centred over the owner (100, 100)-(700, 500).
-            const RECT r = windowRect(w);
-            EXPECT_EQ(r.left, 150);
-            EXPECT_EQ(r.top, 120);
-            EXPECT_EQ(r.right, 650);
-            EXPECT_EQ(r.bottom, 480);
-            c.act(dialog);
-        });
+        const DuringModal during([&] { return IsWindowVisible(dialog.hwnd()) != FALSE; },
+                                 [&] {
+                                     checked = true;
+                                     const HWND w = dialog.hwnd();
+                                     EXPECT_TRUE(IsWindowVisible(w));
+                                     EXPECT_EQ(dialog.road(), CHtmlDlg::Road::InDialog);
+                                     EXPECT_FALSE(IsWindowEnabled(owner.hwnd()))
+                                         << "modal over its owner";
+                                     // Centred over the owner (100, 100)-(700, 500).
+                                     const RECT r = windowRect(w);
+                                     EXPECT_EQ(r.left, 150);
+                                     EXPECT_EQ(r.top, 120);
+                                     EXPECT_EQ(r.right, 650);
+                                     EXPECT_EQ(r.bottom, 480);
+                                     c.act(dialog);
+                                 });
         INT_PTR result = 0;
         EXPECT_EQ(dialog.showModal(owner.hwnd(), &result), CHtmlDlg::Road::InDialog);
         EXPECT_TRUE(checked);
@@ -600,12 +609,11 @@ TEST_F(HtmlDialogTest, WithoutAUsableControlThePageGoesToTheDefaultBrowserAndNoW
         INT_PTR result = 12345;
         // Should a modal dialog appear after all, it is noted and ended instead of waiting.
         bool appeared = false;
-        const DuringModal safety([&] {
-            if (dialog.hwnd()) {
-                appeared = true;
-                EndDialog(dialog.hwnd(), IDABORT);
-            }
-        });
+        const DuringModal safety([&] { return dialog.hwnd() != nullptr; },
+                                 [&] {
+                                     appeared = true;
+                                     EndDialog(dialog.hwnd(), IDABORT);
+                                 });
         const CHtmlDlg::Road road =
             c.modal ? dialog.showModal(nullptr, &result) : dialog.showModeless(nullptr);
         EXPECT_EQ(road, CHtmlDlg::Road::InDefaultBrowser);
