@@ -609,7 +609,7 @@ TEST_F(HtmlDialogTest, WithoutAUsableControlThePageGoesToTheDefaultBrowserAndNoW
         INT_PTR result = 12345;
         // Should a modal dialog appear after all, it is noted and ended instead of waiting.
         bool appeared = false;
-        const DuringModal safety([&] { return dialog.hwnd() != nullptr; },
+        const DuringModal safety([&] { return IsWindowVisible(dialog.hwnd()) != FALSE; },
                                  [&] {
                                      appeared = true;
                                      EndDialog(dialog.hwnd(), IDABORT);
