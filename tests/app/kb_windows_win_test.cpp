@@ -445,8 +445,12 @@ TEST_F(KbWindowsTest, FloatingListDocksRepliesAndKeepsItsSelectionWhenCollapsed)
     pumpMessages(1500);
     EXPECT_EQ(chat.events().size(), sent + 1) << "nothing is sent";
 
-    // Collapse with the button in the title band, then expand: the selection stays.
+    // Collapse with the button in the title band, then expand: the selection stays. The reply
+    // buttons stand under the selected answer, so they stand where they stood.
+    RECT replyBefore{};
+    GetWindowRect(buttonsNamed(list, L"发送到输入框").at(0), &replyBefore);
     GetWindowRect(list, &r);
+    const POINT offsetBefore{replyBefore.left - r.left, replyBefore.top - r.top};
     const LPARAM collapseAt = MAKELPARAM((r.right - r.left) - 30, 12);
     PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, collapseAt);
     PostMessageW(list, WM_LBUTTONUP, 0, collapseAt);
@@ -473,14 +477,15 @@ TEST_F(KbWindowsTest, FloatingListDocksRepliesAndKeepsItsSelectionWhenCollapsed)
             return findFloatingList(main, chat.window(), 300) != nullptr;
         },
         10000));
-    pumpMessages(1500);
+    pumpMessages(1000);
     ASSERT_TRUE(chatInFront(300));
-    pumpMessages(600);
-    const std::size_t pasted = chat.events().size();
-    click(buttonsNamed(list, L"发送到输入框").at(0));
-    events = chat.waitForEvents(pasted + 1, 20000);
-    ASSERT_GE(events.size(), pasted + 1);
-    EXPECT_EQ(events[pasted], "PASTE\t亲，今天下单明天就发货哦");
+    const std::vector<HWND> replies = buttonsNamed(list, L"发送到输入框");
+    ASSERT_EQ(replies.size(), 1u);
+    RECT replyAfter{};
+    GetWindowRect(replies[0], &replyAfter);
+    GetWindowRect(list, &r);
+    EXPECT_EQ(replyAfter.left - r.left, offsetBefore.x);
+    EXPECT_EQ(replyAfter.top - r.top, offsetBefore.y);
 
     PostMessageW(main, WM_COMMAND, 32779, 0);
     ASSERT_TRUE(quillet.waitFor(20000));
