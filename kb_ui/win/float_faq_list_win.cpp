@@ -294,8 +294,15 @@ HWND CFloatFaqListDlg::Create() {
 }
 
 void CFloatFaqListDlg::dockTo(WindowId chat) {
-    if (dock_) {
-        dock_->dockTo(chat);
+    if (!dock_) {
+        return;
+    }
+    // Raising the list (when its place changed) must not take the operator's keyboard: where
+    // the system activated it, the window that had the focus gets it back.
+    HWND before = ::GetForegroundWindow();
+    dock_->dockTo(chat);
+    if (before && before != hwnd() && ::GetForegroundWindow() == hwnd()) {
+        ::SetForegroundWindow(before);
     }
 }
 

@@ -124,6 +124,14 @@ void click(HWND button) {
     PostMessageW(button, BM_CLICK, 0, 0);
 }
 
+// A reply button's click as its parent receives it. (A click under Wine activates the list
+// asynchronously, racing the paste's own switch to the chat; on Windows the click's
+// activation is done before the command runs.)
+void replyClick(HWND button) {
+    PostMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
+
 // The file dialog the program opened (owned by `owner`): the path typed in, then OK.
 bool answerFileDialog(HWND process, HWND owner, const std::string& path) {
     HWND dialog = nullptr;
@@ -424,7 +432,7 @@ TEST_F(KbWindowsTest, FloatingListDocksRepliesAndKeepsItsSelectionWhenCollapsed)
     ASSERT_EQ(direct.size(), 1u);
     pumpMessages(600);
     ASSERT_TRUE(chatInFront(300));
-    click(direct[0]);
+    replyClick(direct[0]);
     std::vector<std::string> events = chat.waitForEvents(3, 20000);
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events[0], "PASTE\t亲，今天下单明天就发货哦");
@@ -438,7 +446,7 @@ TEST_F(KbWindowsTest, FloatingListDocksRepliesAndKeepsItsSelectionWhenCollapsed)
               second);
     ASSERT_TRUE(chatInFront(300));
     const std::size_t sent = chat.events().size();
-    click(buttonsNamed(list, L"发送到输入框").at(0));
+    replyClick(buttonsNamed(list, L"发送到输入框").at(0));
     events = chat.waitForEvents(sent + 1, 20000);
     ASSERT_GE(events.size(), sent + 1);
     EXPECT_EQ(events[sent], "PASTE\t亲，今天下单明天就发货哦");

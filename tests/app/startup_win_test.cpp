@@ -233,6 +233,15 @@ TEST_F(StartupTest, SearchBoxPastesTheChosenAnswerIntoTheChat) {
             return (panel = findDockedPanel(main, chat.window())) != nullptr;
         },
         20000));
+    // The floating answer list docks in the same tick: let both followers settle and the chat
+    // be in front before typing.
+    pumpMessages(1000);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            bringForward(chat.window());
+            return GetForegroundWindow() == chat.window();
+        },
+        10000));
     HWND edit = test::panelSearchEdit(panel);
     ASSERT_NE(edit, nullptr);
     const std::wstring cue = L"输入关键字或拼音搜索;键盘上,下按键可选择答案";
@@ -348,7 +357,15 @@ TEST_F(StartupTest, AddingAFrequentQuestionFromTheTrayAndThePanel) {
     PostMessageW(panel, WM_COMMAND, 2024, 0);
     ASSERT_TRUE(saveAnswerDialog(main, L"面板", L"从面板添加的答案", &ticked));
     EXPECT_TRUE(ticked);
-    // Both joined the one-click list at once: its second entry is sent.
+    // Both joined the one-click list at once: its second entry is sent (to the chat in front
+    // again, as the operator clicks into it after the dialogs).
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            bringForward(chat.window());
+            return GetForegroundWindow() == chat.window();
+        },
+        10000));
+    pumpMessages(500);
     PostMessageW(panel, WM_COMMAND, 2026, 0);
     const std::vector<std::string> events = chat.waitForEvents(3, 10000);
     ASSERT_GE(events.size(), 3u);
