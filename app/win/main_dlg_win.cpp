@@ -8,6 +8,7 @@
 #include "app/win/im_dlg_win.h"
 #include "customer_ui/win/notify_remark_dlg_win.h"
 #include "customer_ui/win/remark_view_dlg_win.h"
+#include "customer_ui/win/today_dlg_win.h"
 #include "customer_ui/win/user_info_dlg_win.h"
 #include "kb_ui/win/faq_item_add_dlg_win.h"
 #include "qq/chat_context.h"
@@ -174,8 +175,11 @@ void MainDialog::onTimer(UINT_PTR id) {
         hideAway();
         break;
     case kWelcomeTimer:
-        // The welcome page opens here once its window exists.
         KillTimer(hwnd(), kWelcomeTimer);
+        if (DataStore* store = app().store) {
+            customer::CTodayDlg::Open(welcomePageUrl(
+                clientQuery(store->versionText(), store->clientId(), store->machineId())));
+        }
         break;
     default:
         break;

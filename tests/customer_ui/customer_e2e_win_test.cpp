@@ -379,5 +379,22 @@ TEST_F(CustomerWindowsTest, SecondStartOpensTheNoteManagerThatFindsAndExports) {
     quit(quillet, main);
 }
 
+TEST_F(CustomerWindowsTest, WelcomeWindowWritesItsBoxBackThroughConfDat) {
+    store->settings().showToday = true;
+    const HttpCase server = HttpCase::fresh("welcome");
+    Child quillet = start(server);
+    HWND main = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    HWND welcome = nullptr;
+    ASSERT_TRUE(pumpUntil(
+        [&] { return (welcome = findWindowOf(main, L"欢迎使用Quillet客服产品")) != nullptr; }, 15000));
+    screenshot("welcome_window");
+    SendMessageW(GetDlgItem(welcome, 1029), BM_CLICK, 0, 0); // "下次启动不再显示"
+    PostMessageW(welcome, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(welcome); }, 10000));
+    quit(quillet, main);
+    EXPECT_EQ(test::readBytes(dir.file("conf.dat")), "[USER]\r\nshowtoday=0\r\n");
+}
+
 } // namespace
 } // namespace quillet
