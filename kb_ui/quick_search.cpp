@@ -74,7 +74,8 @@ int fillQuickResults(widgets::MetaListModel& list, DataStore* store, const std::
         group.items.push_back(row(kNoMatchRow, L"没有找到匹配的信息,请输入其他关键字", {}));
         if (!keyword.empty()) {
             group.items.push_back(row(kTypedTextRow, L"选中可直接回复下面输入内容", keyword));
-            group.items.push_back(row(kAddNewRow, L"  鼠标或键盘上下键选中[本行]可直接新增知识库", {}));
+            group.items.push_back(
+                row(kAddNewRow, L"  鼠标或键盘上下键选中[本行]可直接新增知识库", {}));
         }
     } else {
         const auto loader = std::make_shared<StoreRowLoader>(store);

@@ -14,10 +14,10 @@ class DataStore;
 namespace quillet::kb {
 
 // Messages between the search box, its popup and the panel.
-constexpr unsigned kQuickSearchId = 33769;       // IDC_QUICK_SEARCH, EN_CHANGE to the parent
-constexpr unsigned kQuickAnswerChosen = 0x83EA;  // WM_QUICK_ANSWER_CHOSEN
-constexpr unsigned kQuickPopupHide = 0x83EB;     // WM_QUICK_POPUP_HIDE
-constexpr unsigned kQuickPopupShow = 0x83EC;     // WM_QUICK_POPUP_SHOW
+constexpr unsigned kQuickSearchId = 33769;      // IDC_QUICK_SEARCH, EN_CHANGE to the parent
+constexpr unsigned kQuickAnswerChosen = 0x83EA; // WM_QUICK_ANSWER_CHOSEN
+constexpr unsigned kQuickPopupHide = 0x83EB;    // WM_QUICK_POPUP_HIDE
+constexpr unsigned kQuickPopupShow = 0x83EC;    // WM_QUICK_POPUP_SHOW
 constexpr const wchar_t* kPanelCueText = L"输入关键字或拼音搜索;键盘上,下按键可选择答案";
 constexpr const wchar_t* kDefaultCueText = L"请输入查询条件...";
 

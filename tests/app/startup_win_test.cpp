@@ -199,8 +199,7 @@ bool searchFor(HWND panel, const std::wstring& keyword, int rows) {
             RECT r{};
             GetWindowRect(popup, &r);
             return IsWindowVisible(popup) && r.left != -1000 &&
-                   r.bottom - r.top == 30 * std::min(rows, 3) + 4 &&
-                   windowText(edit) == keyword;
+                   r.bottom - r.top == 30 * std::min(rows, 3) + 4 && windowText(edit) == keyword;
         },
         10000);
 }
