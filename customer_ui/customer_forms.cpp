@@ -109,9 +109,9 @@ SaveResult saveCustomer(DataStore* store, CustomerRecord& r) {
     const std::string now = sqlQuote(nowText());
     const std::string cate = std::to_string(r.cateId);
     int changed = conn->runStatement(
-        "update T_Corvel_Customer_Info set Customer_Nick=" + q(r.nick) + ", Mobile=" +
-        q(r.mobile) + ",Email=" + q(r.email) + ", ConName=" + q(r.name) + ", Gender=" +
-        q(r.gender) + ",Cateid=" + cate + ",Remark=" + q(r.remark) + ",Company=" + q(r.company) +
+        "update T_Corvel_Customer_Info set Customer_Nick=" + q(r.nick) + ", Mobile=" + q(r.mobile) +
+        ",Email=" + q(r.email) + ", ConName=" + q(r.name) + ", Gender=" + q(r.gender) +
+        ",Cateid=" + cate + ",Remark=" + q(r.remark) + ",Company=" + q(r.company) +
         ",UpdateDate=" + now + " where qq = " + q(r.qq));
     if (changed == 0) {
         changed = conn->runStatement(
@@ -175,8 +175,9 @@ std::vector<CustomerRow> queryCustomers(DataStore* store, const std::string& sql
         }
         return -1;
     };
-    const int cols[] = {column("UserID"), column("qq"),     column("Customer_Nick"),
-                        column("Company"), column("Mobile"), column("Email"), column("Remark")};
+    const int cols[] = {column("UserID"),  column("qq"),     column("Customer_Nick"),
+                        column("Company"), column("Mobile"), column("Email"),
+                        column("Remark")};
     auto text = [&row](int i) { return i < 0 ? std::wstring() : utf8ToWide(row.textField(i)); };
     while (!row.atEnd()) {
         CustomerRow c;
@@ -300,9 +301,8 @@ LocalTime combineDateTime(const LocalTime& date, const LocalTime& time) {
     return t;
 }
 
-NoteSave saveEditedNote(DataStore* store, NoteRow& note, const std::wstring& typed,
-                        bool important, bool reminderOn, const LocalTime& chosen,
-                        const LocalTime& now) {
+NoteSave saveEditedNote(DataStore* store, NoteRow& note, const std::wstring& typed, bool important,
+                        bool reminderOn, const LocalTime& chosen, const LocalTime& now) {
     const std::wstring text = trimBlanks(typed);
     if (text.empty()) {
         return {false, {L"请输入备注信息", MessageIcon::None}};
@@ -315,12 +315,12 @@ NoteSave saveEditedNote(DataStore* store, NoteRow& note, const std::wstring& typ
     SQLiteConn* conn = connOf(store);
     const std::string notify = reminderOn ? formatDateTime(chosen) : std::string();
     const int changed =
-        conn ? conn->runStatement(
-                   "update T_Corvel_Note_Info set Remark = " + q(text) + ", UpdateDate = " +
-                   sqlQuote(formatDateTime(now)) + ", ImportantFlag = " + (important ? "1" : "0") +
-                   (reminderOn ? ", NotifyDateTime = " + sqlQuote(notify)
-                               : std::string(", NotifyDateTime = NULL ")) +
-                   " where NoteId = " + std::to_string(note.noteId))
+        conn ? conn->runStatement("update T_Corvel_Note_Info set Remark = " + q(text) +
+                                  ", UpdateDate = " + sqlQuote(formatDateTime(now)) +
+                                  ", ImportantFlag = " + (important ? "1" : "0") +
+                                  (reminderOn ? ", NotifyDateTime = " + sqlQuote(notify)
+                                              : std::string(", NotifyDateTime = NULL ")) +
+                                  " where NoteId = " + std::to_string(note.noteId))
              : 0;
     if (changed != 1) {
         return {false, {L"修改备注失败。", MessageIcon::Information}};
@@ -342,8 +342,8 @@ NoteSave saveEditedNote(DataStore* store, NoteRow& note, const std::wstring& typ
         }
     } else if (!notify.empty()) {
         // Same time, new text: a queued reminder shows the text as it is now.
-        store->changeReminder({note.noteId, wideToUtf8(note.qq), wideToUtf8(note.remark), notify,
-                               note.userId});
+        store->changeReminder(
+            {note.noteId, wideToUtf8(note.qq), wideToUtf8(note.remark), notify, note.userId});
     }
     return {true, {}};
 }
@@ -440,10 +440,9 @@ NewNoteForm::Added NewNoteForm::Add(DataStore* store, const std::wstring& typed,
     const std::string notify = reminderOn ? formatDateTime(chosen) : std::string();
     const int changed = conn->runStatement(
         "insert into T_Corvel_Note_Info ( userid, qq,Remark,CreateDate,UpdateDate,ImportantFlag" +
-        std::string(reminderOn ? ",NotifyDateTime " : "") + ") values ( " +
-        std::to_string(owner) + "," + q(qq) + "," + q(text) + "," + sqlQuote(now) + "," +
-        sqlQuote(now) + "," + (important ? "1" : "0") +
-        (reminderOn ? "," + sqlQuote(notify) : std::string()) + " )");
+        std::string(reminderOn ? ",NotifyDateTime " : "") + ") values ( " + std::to_string(owner) +
+        "," + q(qq) + "," + q(text) + "," + sqlQuote(now) + "," + sqlQuote(now) + "," +
+        (important ? "1" : "0") + (reminderOn ? "," + sqlQuote(notify) : std::string()) + " )");
     if (changed != 1) {
         return {std::nullopt, {L"新增备注失败。", MessageIcon::Information}};
     }
@@ -463,8 +462,9 @@ NewNoteForm::Added NewNoteForm::Add(DataStore* store, const std::wstring& typed,
 
 int finishReminder(DataStore* store, int noteId) {
     SQLiteConn* conn = connOf(store);
-    return conn ? conn->runStatement("update T_Corvel_Note_Info set FinishedFlag =  1 where NoteId = " +
-                                     std::to_string(noteId))
+    return conn ? conn->runStatement(
+                      "update T_Corvel_Note_Info set FinishedFlag =  1 where NoteId = " +
+                      std::to_string(noteId))
                 : 0;
 }
 
@@ -509,8 +509,8 @@ SearchStatement noteSearchSql(const NoteSearch& s) {
     }
     const std::string start = dateText(s.start, "00:00:01");
     const std::string end = dateText(s.end, "23:59:59");
-    const std::string period = " UpdateDate >= " + sqlQuote(start) +
-                               " and UpdateDate <= " + sqlQuote(end) + " ";
+    const std::string period =
+        " UpdateDate >= " + sqlQuote(start) + " and UpdateDate <= " + sqlQuote(end) + " ";
     std::string sql;
     if (s.kind == 0) {
         sql = "SELECT * FROM T_Corvel_Customer_Info where UserID in ( select userid from "

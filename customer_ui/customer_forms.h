@@ -96,7 +96,8 @@ std::string pickerSql(const std::wstring& keyword);
 
 class CustomerPicker {
 public:
-    CustomerPicker(std::wstring qq, std::wstring nick) : qq_(std::move(qq)), nick_(std::move(nick)) {}
+    CustomerPicker(std::wstring qq, std::wstring nick)
+        : qq_(std::move(qq)), nick_(std::move(nick)) {}
     // False when the keyword is the last one searched (nothing to do). Otherwise the rows to
     // show; when none matched and the picker was opened for a QQ number, that customer is
     // created and is the only row.
@@ -140,9 +141,8 @@ struct NoteSave {
     bool saved = false;
     Message message;
 };
-NoteSave saveEditedNote(DataStore* store, NoteRow& note, const std::wstring& text,
-                        bool important, bool reminderOn, const LocalTime& chosen,
-                        const LocalTime& now);
+NoteSave saveEditedNote(DataStore* store, NoteRow& note, const std::wstring& text, bool important,
+                        bool reminderOn, const LocalTime& chosen, const LocalTime& now);
 // The editor's delete (after the operator said yes).
 void deleteNote(DataStore* store, int noteId);
 

@@ -17,8 +17,8 @@ std::optional<LRESULT> CAddSortDlg::onMessage(UINT message, WPARAM wParam, LPARA
     switch (LOWORD(wParam)) {
     case IDOK: {
         static const std::set<std::wstring> none;
-        const CategoryNameCheck check = checkNewCategoryName(
-            win::controlText(hwnd(), kNameEdit), initial_, names_ ? *names_ : none);
+        const CategoryNameCheck check = checkNewCategoryName(win::controlText(hwnd(), kNameEdit),
+                                                             initial_, names_ ? *names_ : none);
         if (!check.accepted) {
             win::showMessage(hwnd(), check.message);
             ::SetFocus(::GetDlgItem(hwnd(), kNameEdit));

@@ -9,8 +9,8 @@ namespace quillet::customer {
 
 bool animateWindow(HWND window, DWORD milliseconds, DWORD flags) {
     using Animate = BOOL(WINAPI*)(HWND, DWORD, DWORD);
-    static const auto animate = reinterpret_cast<Animate>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"USER32.DLL"), "AnimateWindow")));
+    static const auto animate = reinterpret_cast<Animate>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"USER32.DLL"), "AnimateWindow")));
     return animate && animate(window, milliseconds, flags);
 }
 

@@ -65,10 +65,9 @@ void CRemarkEditDlg::save() {
     NoteRow note = noteOf(*item_);
     const LocalTime chosen =
         combineDateTime(win::pickerTime(hwnd(), kDate), win::pickerTime(hwnd(), kTime));
-    const NoteSave result =
-        saveEditedNote(quillet::win::app().store, note, win::controlText(hwnd(), kText),
-                       win::isChecked(hwnd(), kImportant), win::isChecked(hwnd(), kRemind),
-                       chosen, localNow());
+    const NoteSave result = saveEditedNote(
+        quillet::win::app().store, note, win::controlText(hwnd(), kText),
+        win::isChecked(hwnd(), kImportant), win::isChecked(hwnd(), kRemind), chosen, localNow());
     if (!result.saved) {
         win::showMessage(hwnd(), result.message);
         return;

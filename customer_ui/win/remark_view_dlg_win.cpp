@@ -30,7 +30,8 @@ constexpr const wchar_t* kRightClass = L"QuilletUserRemarkManageView";
 
 LRESULT CALLBACK rightViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SIZE) {
-        if (auto* frame = reinterpret_cast<CRemarkViewDlg*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
+        if (auto* frame =
+                reinterpret_cast<CRemarkViewDlg*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
             frame->LayoutRight();
         }
         return 0;
@@ -88,9 +89,9 @@ void CRemarkViewDlg::onInit() {
     ::GetClientRect(dlg, &client);
     splitter_.Create(dlg, {0, kSearchBarHeight, client.right, client.bottom}, kSplitterId);
     registerRightView();
-    right_ = ::CreateWindowExW(0, kRightClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                               10, 10, splitter_.hwnd(), nullptr, quillet::win::moduleInstance(),
-                               nullptr);
+    right_ =
+        ::CreateWindowExW(0, kRightClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10,
+                          10, splitter_.hwnd(), nullptr, quillet::win::moduleInstance(), nullptr);
     ::SetWindowLongPtrW(right_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     left_.createModeless(splitter_.hwnd(), CLeftUserSortDlg::kTemplate);
     customers_.createModeless(right_, CRightUserListDlg::kTemplate);
@@ -123,10 +124,12 @@ void CRemarkViewDlg::LayoutRight() {
         ::SetWindowPos(customers_.hwnd(), nullptr, 0, 0, r.right, kTopPaneHeight,
                        SWP_NOZORDER | SWP_NOACTIVATE);
         ::SetWindowPos(notes_.hwnd(), nullptr, 0, kTopPaneHeight + kBar, r.right,
-                       std::max(0L, r.bottom - kTopPaneHeight - kBar), SWP_NOZORDER | SWP_NOACTIVATE);
+                       std::max(0L, r.bottom - kTopPaneHeight - kBar),
+                       SWP_NOZORDER | SWP_NOACTIVATE);
     } else {
         ::ShowWindow(customers_.hwnd(), SW_HIDE);
-        ::SetWindowPos(notes_.hwnd(), nullptr, 0, 0, r.right, r.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(notes_.hwnd(), nullptr, 0, 0, r.right, r.bottom,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 

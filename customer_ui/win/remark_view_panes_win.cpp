@@ -105,7 +105,8 @@ void CLeftUserSortDlg::remove() {
         quillet::win::messageBox(hwnd(), L"默认分类，不能删除", MB_ICONERROR);
         return;
     }
-    if (!win::askYesNo(hwnd(), L"确定要删除选中分类吗？删除后该分类下所有用户信息将被移入默认分类")) {
+    if (!win::askYesNo(hwnd(),
+                       L"确定要删除选中分类吗？删除后该分类下所有用户信息将被移入默认分类")) {
         return;
     }
     const int id = item->id;
@@ -116,8 +117,8 @@ void CLeftUserSortDlg::remove() {
         store->deleteCustomerCategory(id);
     }
     if (const widgets::CMetaListItem* now = list_.GetSelectedItem()) {
-        ::PostMessageW(frame_.hwnd(), CRemarkViewDlg::kCategoryChosen,
-                       static_cast<WPARAM>(now->id), 0);
+        ::PostMessageW(frame_.hwnd(), CRemarkViewDlg::kCategoryChosen, static_cast<WPARAM>(now->id),
+                       0);
     }
 }
 
@@ -330,8 +331,8 @@ void CRightUserListDlg::addCustomer() {
     }
     if (dialog.savedCateId == frame_.Left().CurrentCategory()) {
         const std::vector<CustomerRow> rows = queryCustomers(
-            quillet::win::app().store,
-            " select * from T_Corvel_Customer_Info where qq = " + sqlQuote(wideToUtf8(dialog.savedQq)));
+            quillet::win::app().store, " select * from T_Corvel_Customer_Info where qq = " +
+                                           sqlQuote(wideToUtf8(dialog.savedQq)));
         for (const CustomerRow& row : rows) {
             insertRow(0, row);
         }
@@ -363,7 +364,9 @@ void CRightUserListDlg::deleteCustomer() {
         quillet::win::messageBox(hwnd(), L"请选择要修改的用户", MB_ICONERROR);
         return;
     }
-    if (!win::askYesNo(hwnd(), L"确定要删除选中客户信息吗？\n删除后该客户下所有备注信息将被清空，且不可恢复!")) {
+    if (!win::askYesNo(
+            hwnd(),
+            L"确定要删除选中客户信息吗？\n删除后该客户下所有备注信息将被清空，且不可恢复!")) {
         return;
     }
     if (DataStore* store = quillet::win::app().store) {

@@ -161,7 +161,9 @@ protected:
 
     std::unique_ptr<SQLiteConn> database() { return SQLiteConn::open(dir.file("quillet.db")); }
 
-    void exec(const std::string& sql) { ASSERT_GT(store->connection()->runStatement(sql), 0) << sql; }
+    void exec(const std::string& sql) {
+        ASSERT_GT(store->connection()->runStatement(sql), 0) << sql;
+    }
 
     test::TempDir dir;
     std::unique_ptr<DataStore> store;
@@ -191,7 +193,8 @@ TEST_F(CustomerWindowsTest, NoteButtonOpensTheNewNoteWindowForThePeer) {
 
     PostMessageW(panel, WM_COMMAND, 21003, 0); // "备注"
     HWND note = nullptr;
-    ASSERT_TRUE(pumpUntil([&] { return (note = findWindowOf(main, L"添加备注")) != nullptr; }, 15000));
+    ASSERT_TRUE(
+        pumpUntil([&] { return (note = findWindowOf(main, L"添加备注")) != nullptr; }, 15000));
     EXPECT_EQ(textOf(GetDlgItem(note, 1007)), L"阿明(10001)[默认分类]");
     setText(GetDlgItem(note, 1030), L"客户说 it's 急 100%");
     PostMessageW(note, WM_COMMAND, 1002, 0); // "添加备注"
@@ -238,8 +241,8 @@ TEST_F(CustomerWindowsTest, ReminderPopsUpWhenDueAndIsMarkedHandled) {
     HWND main = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
     HWND popup = nullptr;
-    ASSERT_TRUE(pumpUntil([&] { return (popup = findWindowOf(main, L"您有新的提醒消息")) != nullptr; },
-                          30000));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return (popup = findWindowOf(main, L"您有新的提醒消息")) != nullptr; }, 30000));
     const long long shownAt = nowDueKey();
     std::printf("reminder due %lld, shown %lld (seconds relative: %+lld)\n", dueAt, shownAt,
                 shownAt - dueAt);
@@ -272,20 +275,21 @@ TEST_F(CustomerWindowsTest, RemindLaterQueuesTheNoteAgain) {
     HWND main = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
     HWND popup = nullptr;
-    ASSERT_TRUE(pumpUntil([&] { return (popup = findWindowOf(main, L"您有新的提醒消息")) != nullptr; },
-                          30000));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return (popup = findWindowOf(main, L"您有新的提醒消息")) != nullptr; }, 30000));
     PostMessageW(popup, WM_COMMAND, 3, 0); // "稍后再提醒我"
     HWND later = nullptr;
-    ASSERT_TRUE(pumpUntil([&] { return (later = findWindowOf(main, L"重新设置提醒时间")) != nullptr; },
-                          10000));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return (later = findWindowOf(main, L"重新设置提醒时间")) != nullptr; }, 10000));
     EXPECT_EQ(textOf(GetDlgItem(later, 1032)).size(), 19u);
     // The old time is refused.
     PostMessageW(later, WM_COMMAND, IDOK, 0);
     HWND box = nullptr;
-    ASSERT_TRUE(pumpUntil([&] { return (box = findWindowOf(main, L"QuilletQQ客服辅助软件")) != nullptr; },
-                          10000));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return (box = findWindowOf(main, L"QuilletQQ客服辅助软件")) != nullptr; }, 10000));
     PostMessageW(box, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(pumpUntil([&] { return findWindowOf(main, L"QuilletQQ客服辅助软件") == nullptr; }, 10000));
+    ASSERT_TRUE(
+        pumpUntil([&] { return findWindowOf(main, L"QuilletQQ客服辅助软件") == nullptr; }, 10000));
     // A year on: click the year of the date picker and press the up arrow.
     HWND date = GetDlgItem(later, 1004);
     SetForegroundWindow(later);
@@ -312,7 +316,8 @@ TEST_F(CustomerWindowsTest, SecondStartOpensTheNoteManagerThatFindsAndExports) {
     exec("insert into T_Corvel_Note_Info (userid, qq, Remark, UpdateDate, ImportantFlag) values "
          "(1, '40004', '要求退款', '2012-01-05 10:00:00', 1)");
     exec("insert into T_Corvel_Note_Info (userid, qq, Remark, UpdateDate, ImportantFlag) values "
-         "(2, '50005', '很满意', '" + nowText() + "', 0)");
+         "(2, '50005', '很满意', '" +
+         nowText() + "', 0)");
     const HttpCase server = HttpCase::fresh("manager");
     Child quillet = start(server);
     HWND main = nullptr;
@@ -323,21 +328,25 @@ TEST_F(CustomerWindowsTest, SecondStartOpensTheNoteManagerThatFindsAndExports) {
     ASSERT_TRUE(second.waitFor(20000));
     EXPECT_EQ(second.exitCode(), 0u);
     HWND manager = nullptr;
-    ASSERT_TRUE(pumpUntil([&] { return (manager = findWindowOf(main, L"用户备注")) != nullptr; }, 15000));
+    ASSERT_TRUE(
+        pumpUntil([&] { return (manager = findWindowOf(main, L"用户备注")) != nullptr; }, 15000));
     HWND customers = findChild(manager, 1016);
     ASSERT_NE(customers, nullptr);
-    EXPECT_TRUE(pumpUntil([&] { return SendMessageW(customers, LVM_GETITEMCOUNT, 0, 0) == 2; }, 5000));
+    EXPECT_TRUE(
+        pumpUntil([&] { return SendMessageW(customers, LVM_GETITEMCOUNT, 0, 0) == 2; }, 5000));
     screenshot("note_manager");
 
     // 查找备注 by a note's text.
     setText(GetDlgItem(manager, 1025), L"退款");
     PostMessageW(manager, WM_COMMAND, 1008, 0);
-    EXPECT_TRUE(pumpUntil([&] { return SendMessageW(customers, LVM_GETITEMCOUNT, 0, 0) == 1; }, 5000));
+    EXPECT_TRUE(
+        pumpUntil([&] { return SendMessageW(customers, LVM_GETITEMCOUNT, 0, 0) == 1; }, 5000));
     // By today's date range, without a keyword.
     setText(GetDlgItem(manager, 1025), L"");
     SendMessageW(GetDlgItem(manager, 1031), BM_CLICK, 0, 0);
     PostMessageW(manager, WM_COMMAND, 1008, 0);
-    EXPECT_TRUE(pumpUntil([&] { return SendMessageW(customers, LVM_GETITEMCOUNT, 0, 0) == 1; }, 5000));
+    EXPECT_TRUE(
+        pumpUntil([&] { return SendMessageW(customers, LVM_GETITEMCOUNT, 0, 0) == 1; }, 5000));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(manager, 1022)));
 
     // A second command opens another window.
@@ -351,7 +360,8 @@ TEST_F(CustomerWindowsTest, SecondStartOpensTheNoteManagerThatFindsAndExports) {
     GetWindowThreadProcessId(main, &quilletPid);
     ASSERT_TRUE(pumpUntil(
         [&] {
-            for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+            for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w;
+                 w = GetWindow(w, GW_HWNDNEXT)) {
                 DWORD pid = 0;
                 GetWindowThreadProcessId(w, &pid);
                 wchar_t cls[16] = {};
@@ -370,8 +380,8 @@ TEST_F(CustomerWindowsTest, SecondStartOpensTheNoteManagerThatFindsAndExports) {
     setText(name, target);
     PostMessageW(save, WM_COMMAND, IDOK, 0);
     const std::string exported = dir.file("notes_export.xls");
-    EXPECT_TRUE(pumpUntil([&] { return GetFileAttributesA(exported.c_str()) != INVALID_FILE_ATTRIBUTES; },
-                          15000));
+    EXPECT_TRUE(pumpUntil(
+        [&] { return GetFileAttributesA(exported.c_str()) != INVALID_FILE_ATTRIBUTES; }, 15000));
     const std::string bytes = test::readBytes(exported);
     EXPECT_NE(gbkToUtf8(bytes).find("要求退款"), std::string::npos);
     EXPECT_NE(gbkToUtf8(bytes).find("很满意"), std::string::npos);
@@ -387,7 +397,8 @@ TEST_F(CustomerWindowsTest, WelcomeWindowWritesItsBoxBackThroughConfDat) {
     ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
     HWND welcome = nullptr;
     ASSERT_TRUE(pumpUntil(
-        [&] { return (welcome = findWindowOf(main, L"欢迎使用Quillet客服产品")) != nullptr; }, 15000));
+        [&] { return (welcome = findWindowOf(main, L"欢迎使用Quillet客服产品")) != nullptr; },
+        15000));
     screenshot("welcome_window");
     SendMessageW(GetDlgItem(welcome, 1029), BM_CLICK, 0, 0); // "下次启动不再显示"
     PostMessageW(welcome, WM_COMMAND, IDOK, 0);

@@ -23,14 +23,16 @@ protected:
     int addCustomer(const std::string& qq, const std::string& nick, int cateId = 1,
                     const std::string& updated = "2012-01-01 10:00:00") {
         exec("insert into T_Corvel_Customer_Info (qq, Customer_Nick, CateId, UpdateDate, Remark) "
-             "values (" + sqlQuote(qq) + "," + sqlQuote(nick) + "," + std::to_string(cateId) + "," +
+             "values (" +
+             sqlQuote(qq) + "," + sqlQuote(nick) + "," + std::to_string(cateId) + "," +
              sqlQuote(updated) + ", 'r')");
         return store->connection()->lastInsertRowId();
     }
     int addNote(int userId, const std::string& qq, const std::string& text,
                 const std::string& updated = "2012-01-05 12:00:00") {
         exec("insert into T_Corvel_Note_Info (userid, qq, Remark, UpdateDate, ImportantFlag) "
-             "values (" + std::to_string(userId) + "," + sqlQuote(qq) + "," + sqlQuote(text) + "," +
+             "values (" +
+             std::to_string(userId) + "," + sqlQuote(qq) + "," + sqlQuote(text) + "," +
              sqlQuote(updated) + ",0)");
         return store->connection()->lastInsertRowId();
     }
@@ -159,7 +161,8 @@ TEST_F(CustomerFormsTest, EditorAcceptsAReminderOnlyOneSecondAhead) {
     struct Case {
         const char* chosen;
         bool saved;
-    } cases[] = {{"2030-05-05 09:59:59", false}, {"2030-05-05 10:00:00", false},
+    } cases[] = {{"2030-05-05 09:59:59", false},
+                 {"2030-05-05 10:00:00", false},
                  {"2030-05-05 10:00:01", true}};
     for (const Case& c : cases) {
         const NoteSave r = saveEditedNote(&s, note, L"text", false, true, at(c.chosen), now);
@@ -268,9 +271,9 @@ TEST_F(CustomerFormsTest, ReminderTransitions) {
     NoteRow row;
     row.noteId = c;
     row.userId = user;
-    ASSERT_TRUE(saveEditedNote(store.get(), row, L"c", false, true, at("2035-01-01 00:00:00"),
-                               localNow())
-                    .saved);
+    ASSERT_TRUE(
+        saveEditedNote(store.get(), row, L"c", false, true, at("2035-01-01 00:00:00"), localNow())
+            .saved);
     EXPECT_EQ(store->reminders().size(), 1u);
     store->deleteCustomer(user);
     EXPECT_EQ(store->reminders().size(), 0u);
@@ -303,10 +306,12 @@ TEST(NoteManagerSearch, StatementForEachKindAndRange) {
     } cases[] = {
         {0, 0, false, L" 退款 ",
          "SELECT * FROM T_Corvel_Customer_Info where UserID in ( select userid from "
-         "T_Corvel_Note_Info where  1 = 1  and  Remark" + like + " )"},
+         "T_Corvel_Note_Info where  1 = 1  and  Remark" +
+             like + " )"},
         {0, 1, true, L"",
          "SELECT * FROM T_Corvel_Customer_Info where UserID in ( select userid from "
-         "T_Corvel_Note_Info where " + period + " ) and  Cateid = 7"},
+         "T_Corvel_Note_Info where " +
+             period + " ) and  Cateid = 7"},
         {1, 0, true, L"", " SELECT * FROM T_Corvel_Customer_Info where " + period},
         {1, 0, false, L"退款",
          " SELECT * FROM T_Corvel_Customer_Info where  ( Customer_Nick" + like + " or qq" + like +
@@ -334,8 +339,7 @@ TEST(NoteManagerSearch, StatementForEachKindAndRange) {
     refused.timed = true;
     refused.start = {2012, 1, 6};
     refused.end = {2012, 1, 5};
-    EXPECT_STREQ(noteSearchSql(refused).message.text,
-                 L"开始时间大于结束时间，请选择正确的时间段");
+    EXPECT_STREQ(noteSearchSql(refused).message.text, L"开始时间大于结束时间，请选择正确的时间段");
     EXPECT_TRUE(noteSearchSql(refused).sql.empty());
 }
 
@@ -369,8 +373,7 @@ TEST_F(CustomerFormsTest, CategoryViewsAndNoteHeaders) {
     const int a = addCustomer("10001", "a", 1);
     for (int i = 0; i < 120; ++i) {
         addNote(a, "10001", "n" + std::to_string(i),
-                "2012-01-05 12:00:" + std::string(i % 60 < 10 ? "0" : "") +
-                    std::to_string(i % 60));
+                "2012-01-05 12:00:" + std::string(i % 60 < 10 ? "0" : "") + std::to_string(i % 60));
     }
     const CategoryView recent = categoryViewSql(-1, DataStore::kRecentNotesLength);
     EXPECT_TRUE(recent.notes);
