@@ -201,6 +201,23 @@ TEST_F(CustomerWindowsTest, NoteButtonOpensTheNewNoteWindowForThePeer) {
     ASSERT_TRUE(pumpUntil([&] { return textOf(GetDlgItem(note, 1030)).empty(); }, 15000));
     screenshot("new_note_window");
 
+    // "用户": the customer dialog for the same peer, loaded; "新增用户" from the tray: empty.
+    PostMessageW(panel, WM_COMMAND, 21004, 0);
+    HWND customer = nullptr;
+    ASSERT_TRUE(
+        pumpUntil([&] { return (customer = findWindowOf(main, L"客户信息")) != nullptr; }, 15000));
+    EXPECT_EQ(textOf(GetDlgItem(customer, 1010)), L"10001");
+    EXPECT_EQ(textOf(GetDlgItem(customer, 1009)), L"阿明");
+    screenshot("customer_dialog");
+    PostMessageW(customer, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(customer); }, 10000));
+    PostMessageW(main, WM_COMMAND, 32784, 0);
+    ASSERT_TRUE(
+        pumpUntil([&] { return (customer = findWindowOf(main, L"客户信息")) != nullptr; }, 15000));
+    EXPECT_EQ(textOf(GetDlgItem(customer, 1010)), L"");
+    PostMessageW(customer, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(customer); }, 10000));
+
     quit(quillet, main);
     auto db = database();
     EXPECT_EQ(db->runScalar("select count(*) from T_Corvel_Note_Info where Remark = "
