@@ -101,6 +101,22 @@ RECT childRect(HWND dialog, int id) {
     return r;
 }
 
+void addToolTip(HWND dialog, int id, const wchar_t* text) {
+    HWND tip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 dialog, nullptr, quillet::win::moduleInstance(), nullptr);
+    if (!tip) {
+        return;
+    }
+    TOOLINFOW info{};
+    info.cbSize = sizeof info;
+    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd = dialog;
+    info.uId = reinterpret_cast<UINT_PTR>(::GetDlgItem(dialog, id));
+    info.lpszText = const_cast<wchar_t*>(text);
+    ::SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
 void loadRichEdit() {
     static HMODULE module = ::LoadLibraryW(L"RICHED20.DLL");
     (void)module;

@@ -41,6 +41,9 @@ inline widgets::MetaListGroup makeGroup(int id, std::wstring name) {
 // The rectangle of a control in its dialog's client coordinates.
 RECT childRect(HWND dialog, int id);
 
+// A tool tip over a dialog's control (destroyed with the dialog).
+void addToolTip(HWND dialog, int id, const wchar_t* text);
+
 // Rich edit 2.0 ("RichEdit20W"), loaded once per process before a dialog that holds one.
 void loadRichEdit();
 // Date pickers and the list view.

@@ -55,6 +55,7 @@ void CNotifyRemarkDlg::onInit() {
     win::setPickerTime(dlg, kDate, entry_->notifyTime);
     win::setPickerTime(dlg, kTime, entry_->notifyTime);
     customerLink_.Attach(::GetDlgItem(dlg, kCustomer));
+    win::addToolTip(dlg, kCustomer, L"点击查看用户详情");
     chatLink_.Attach(::GetDlgItem(dlg, kChat));
 }
 

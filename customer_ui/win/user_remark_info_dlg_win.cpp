@@ -66,6 +66,7 @@ void CUserRemarkInfoDlg::onInit() {
     reload();
 
     customerLink_.Attach(::GetDlgItem(dlg, kCustomer));
+    win::addToolTip(dlg, kCustomer, L"点击查看用户详情");
     othersLink_.Attach(::GetDlgItem(dlg, kOthers));
     findLink_.Attach(::GetDlgItem(dlg, kFind));
     win::setChecked(dlg, kRemind, false);

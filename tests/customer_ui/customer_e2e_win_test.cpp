@@ -225,6 +225,38 @@ TEST_F(CustomerWindowsTest, NoteButtonOpensTheNewNoteWindowForThePeer) {
               1);
 }
 
+TEST_F(CustomerWindowsTest, NoteButtonAsksForTheQqNumberWhenTheTitleNamesNoOne) {
+    test::StandInProcess::Options chatOptions;
+    chatOptions.title = L"正在输入";
+    chatOptions.atl = true;
+    test::StandInProcess chat(chatOptions, dir.file("chat.log"));
+    ASSERT_NE(chat.window(), nullptr);
+    const HttpCase server = HttpCase::fresh("bind");
+    Child quillet = start(server);
+    HWND main = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    HWND panel = nullptr;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (GetForegroundWindow() != chat.window()) {
+                SetForegroundWindow(chat.window());
+            }
+            return (panel = findDockedPanel(main, chat.window())) != nullptr;
+        },
+        20000));
+    PostMessageW(panel, WM_COMMAND, 21003, 0);
+    HWND bind = nullptr;
+    ASSERT_TRUE(
+        pumpUntil([&] { return (bind = findWindowOf(main, L"绑定QQ号")) != nullptr; }, 15000));
+    setText(GetDlgItem(bind, 1010), L" 123456 ");
+    PostMessageW(bind, WM_COMMAND, IDOK, 0);
+    HWND note = nullptr;
+    ASSERT_TRUE(
+        pumpUntil([&] { return (note = findWindowOf(main, L"添加备注")) != nullptr; }, 15000));
+    EXPECT_EQ(textOf(GetDlgItem(note, 1007)), L"正在输入(123456)");
+    quit(quillet, main);
+}
+
 TEST_F(CustomerWindowsTest, ReminderPopsUpWhenDueAndIsMarkedHandled) {
     exec("insert into T_Corvel_Customer_Info (qq, Customer_Nick, CateId, UpdateDate) values "
          "('20002', '小红', 1, '2012-01-01 00:00:00')");
