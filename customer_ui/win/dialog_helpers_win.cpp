@@ -1,6 +1,8 @@
 // Helpers of the customer and note windows.
 #include "customer_ui/win/dialog_helpers_win.h"
 
+#include "app/win/dialog_win.h"
+
 #include "platform/text.h"
 #include "server/server_contact.h"
 #include "server/web_links.h"
