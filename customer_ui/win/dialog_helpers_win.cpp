@@ -2,7 +2,6 @@
 #include "customer_ui/win/dialog_helpers_win.h"
 
 #include "app/win/dialog_win.h"
-
 #include "platform/text.h"
 #include "server/server_contact.h"
 #include "server/web_links.h"
