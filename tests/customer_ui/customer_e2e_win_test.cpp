@@ -202,6 +202,15 @@ TEST_F(CustomerWindowsTest, NoteButtonOpensTheNewNoteWindowForThePeer) {
     screenshot("new_note_window");
 
     // "用户": the customer dialog for the same peer, loaded; "新增用户" from the tray: empty.
+    // The operator is back in the chat first.
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (GetForegroundWindow() != chat.window()) {
+                SetForegroundWindow(chat.window());
+            }
+            return findDockedPanel(main, chat.window()) == panel;
+        },
+        20000));
     PostMessageW(panel, WM_COMMAND, 21004, 0);
     HWND customer = nullptr;
     ASSERT_TRUE(
@@ -339,15 +348,27 @@ TEST_F(CustomerWindowsTest, RemindLaterQueuesTheNoteAgain) {
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(
         pumpUntil([&] { return findWindowOf(main, L"QuilletQQ客服辅助软件") == nullptr; }, 10000));
-    // A year on: click the year of the date picker and press the up arrow.
+    // A year on: click the year of the date picker and press the up arrow (again when the
+    // click came too early and the time was refused once more).
     HWND date = GetDlgItem(later, 1004);
-    SetForegroundWindow(later);
-    RECT dr{};
-    GetWindowRect(date, &dr);
-    test::clickAt({dr.left + 14, (dr.top + dr.bottom) / 2});
-    test::pressKey(VK_UP);
-    pumpUntil([] { return false; }, 300);
-    PostMessageW(later, WM_COMMAND, IDOK, 0);
+    for (int attempt = 0; attempt < 5 && IsWindow(later); ++attempt) {
+        SetForegroundWindow(later);
+        RECT dr{};
+        GetWindowRect(date, &dr);
+        test::clickAt({dr.left + 14, (dr.top + dr.bottom) / 2});
+        test::pressKey(VK_UP);
+        pumpUntil([] { return false; }, 300);
+        PostMessageW(later, WM_COMMAND, IDOK, 0);
+        pumpUntil(
+            [&] {
+                return !IsWindow(later) || findWindowOf(main, L"QuilletQQ客服辅助软件") != nullptr;
+            },
+            5000);
+        if (HWND refused = findWindowOf(main, L"QuilletQQ客服辅助软件")) {
+            PostMessageW(refused, WM_COMMAND, IDOK, 0);
+            pumpUntil([&] { return !IsWindow(refused); }, 5000);
+        }
+    }
     ASSERT_TRUE(pumpUntil([&] { return !IsWindow(popup); }, 10000));
     quit(quillet, main);
     auto db = database();
