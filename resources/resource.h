@@ -66,3 +66,6 @@
 #define IDD_TODAY 224
 #define IDD_NOTIFY_REMARK 226
 #define IDD_NOTIFY_TIME 227
+
+// ---- The web-page dialog (widgets/html_dlg_win.h: CHtmlDlg::kTemplateId)
+#define IDD_HTMLDLG 225

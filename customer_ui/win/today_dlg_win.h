@@ -2,8 +2,11 @@
 #pragma once
 
 #include "app/win/dialog_win.h"
+#include "platform/win/handles_win.h"
+#include "widgets/html_host_win.h"
 #include "widgets/hyperlink_win.h"
 
+#include <memory>
 #include <string>
 
 namespace quillet::customer {
@@ -33,7 +36,11 @@ private:
     void layout(int width, int height);
     void close();
 
+    bool showPage(const RECT& area);
+
     widgets::CMyHyperLink pageLink_;
+    std::unique_ptr<quillet::win::OleScope> ole_;
+    widgets::CHTMLExCtrl page_;
 };
 
 // The show-today setting after the window closes with the box ticked or not.
