@@ -104,8 +104,8 @@ RECT childRect(HWND dialog, int id) {
 
 void addToolTip(HWND dialog, int id, const wchar_t* text) {
     HWND tip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 dialog, nullptr, quillet::win::moduleInstance(), nullptr);
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog,
+                                 nullptr, quillet::win::moduleInstance(), nullptr);
     if (!tip) {
         return;
     }

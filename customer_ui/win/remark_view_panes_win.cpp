@@ -306,12 +306,18 @@ void CRightUserListDlg::insertRow(int at, const CustomerRow& row) {
 
 void CRightUserListDlg::ShowCustomers(const std::string& sql) {
     HWND lv = list();
-    ListView_DeleteAllItems(lv);
     const std::vector<CustomerRow> rows = queryCustomers(quillet::win::app().store, sql);
+    // One repaint for the whole fill, and room made once.
+    ::SendMessageW(lv, WM_SETREDRAW, FALSE, 0);
+    ListView_DeleteAllItems(lv);
+    ListView_SetItemCount(lv, static_cast<int>(rows.size()));
     int i = 0;
     for (const CustomerRow& row : rows) {
-        insertRow(i++, row);
+        insertRow(i, row);
+        ++i;
     }
+    ::SendMessageW(lv, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(lv, nullptr, TRUE);
     if (rows.empty()) {
         frame_.Notes().Empty();
         return;
