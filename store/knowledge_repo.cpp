@@ -128,8 +128,29 @@ int DataStore::searchKnowledgeIds(const std::string& keyword, std::vector<int>& 
     if (!conn_) {
         return 0;
     }
-    // The keyword is matched literally (quotes, "%" and "_" find themselves), ASCII letters in
-    // either case, like the LIKE search it replaces but without the pattern matcher's cost.
+    if (!knowledgeIndex_) {
+        knowledgeIndex_ = std::make_unique<KnowledgeIndex>(*conn_);
+    }
+    if (!knowledgeIndex_->search(keyword, ids)) {
+        scanKnowledgeIds(keyword, ids);
+    }
+    return 1;
+}
+
+KnowledgeIndex::Stats DataStore::knowledgeIndexStats() {
+    if (!conn_) {
+        return {};
+    }
+    if (!knowledgeIndex_) {
+        knowledgeIndex_ = std::make_unique<KnowledgeIndex>(*conn_);
+    }
+    return knowledgeIndex_->stats();
+}
+
+void DataStore::scanKnowledgeIds(const std::string& keyword, std::vector<int>& ids) {
+    // Every row read: the keyword is matched literally (quotes, "%" and "_" find themselves),
+    // ASCII letters in either case, like the LIKE search it replaces. The index answers every
+    // keyword that is UTF-8 text; this serves the rest.
     const std::string k = sqlQuote(keyword);
     SqlQuery q = conn_->runQuery(
         "select KnowledgeId, ClickNum from  T_Corvel_Knowledge_Info where ( "
@@ -152,7 +173,6 @@ int DataStore::searchKnowledgeIds(const std::string& keyword, std::vector<int>& 
     for (const Hit& hit : hits) {
         ids.push_back(hit.id);
     }
-    return 1;
 }
 
 std::vector<OneClickReply> DataStore::knowledgeRowsById(const std::vector<int>& ids) {

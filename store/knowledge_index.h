@@ -1,0 +1,174 @@
+// In-memory index of the knowledge items' search fields, kept in step with the database.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quillet {
+
+class SQLiteConn;
+
+// Answers the keyword search of the knowledge items without reading every row.
+//
+// Each item keeps its Title and Content as UTF-16 (ASCII letters folded to lower case),
+// its ShortPyInfo as bytes, and its QuestionPyInfo only when it is not the pinyin of its
+// title and content (it almost always is, and is then rebuilt from them on demand). Over
+// these sit posting lists of character n-grams, one list per n-gram, taken per field so no
+// n-gram spans two fields: every ASCII character, pair and triple (exact), other characters
+// hashed into buckets. A keyword's candidates are the items in all of its n-grams' lists;
+// keywords of up to three ASCII characters need nothing more, longer ones are verified
+// against the kept texts. The matching items come out in the search's order: most used
+// first, never used last, ties by KnowledgeId.
+//
+// Before every search the index catches up with the database: writes on its own connection
+// are reported row by row by SQLite's update hook; a write by another connection changes
+// "PRAGMA data_version", and a change of the table itself "PRAGMA schema_version"; writes the
+// hook does not report (a "delete from" without a where clause) show as a difference between
+// the connection's change count and the rows reported. Those cases rebuild the whole index.
+class KnowledgeIndex {
+public:
+    // Attaches to the connection (its hooks); the connection must outlive the index.
+    explicit KnowledgeIndex(SQLiteConn& conn);
+    KnowledgeIndex(const KnowledgeIndex&) = delete;
+    KnowledgeIndex& operator=(const KnowledgeIndex&) = delete;
+    ~KnowledgeIndex();
+
+    // The ids of the matching items in the search's order. False when the keyword is not
+    // valid UTF-8 or holds a NUL character: the caller then scans the table itself.
+    bool search(std::string_view keyword, std::vector<int>& ids);
+
+    struct Stats {
+        std::size_t items = 0;
+        std::size_t memoryBytes = 0; // everything the index holds
+        std::size_t textBytes = 0;   // the four search fields of every item, as stored
+        std::size_t fullBuilds = 0;  // times the whole index was read from the database
+    };
+    // Catches up with the database first.
+    Stats stats();
+
+private:
+    struct Item {
+        int id = 0;
+        long long clicks = -1;
+        std::uint32_t unitOffset = 0; // title then content in units_
+        std::uint32_t titleLength = 0;
+        std::uint32_t contentLength = 0;
+        std::uint32_t byteOffset = 0; // ShortPyInfo then a kept QuestionPyInfo in bytes_
+        std::uint32_t shortLength = 0;
+        std::uint32_t pinyinLength = 0;
+        std::uint32_t textBytes = 0; // the four fields as stored
+        std::uint8_t flags = 0;
+    };
+    struct Row; // one row as read from the table
+    struct Posting {
+        std::vector<std::uint32_t> slots; // ascending, while sparse
+        std::vector<std::uint64_t> bits;  // once dense
+        std::uint32_t count = 0;
+        std::uint32_t stamp = 0;
+        bool dense = false;
+    };
+
+    // catching up
+    void sync();
+    void rebuild();
+    void applyRow(long long rowid, bool keepOrder);
+    void attachHooks();
+    void detachHooks();
+    static void onUpdateHook(void* self, int op, const char* db, const char* table,
+                             long long rowid);
+    static int onCommit(void* self);
+    static void onRollback(void* self);
+    long long pragma(sqlite3_stmt* statement);
+
+    // items
+    Item makeItem(const Row& row, std::u16string& units, std::string& bytes);
+    std::uint32_t addItem(const Row& row, bool appending);
+    void removeSlot(std::uint32_t slot);
+    bool sameTexts(const Item& item, const Item& fresh, const std::u16string& units,
+                   const std::string& bytes) const;
+    void compactIfWasteful();
+    std::u16string_view titleOf(const Item& item) const;
+    std::u16string_view contentOf(const Item& item) const;
+    std::string_view shortOf(const Item& item) const;
+    std::string_view keptPinyinOf(const Item& item) const;
+    // The pinyin made from the title and content units, or false when a unit has none.
+    bool derivedPinyin(std::u16string_view title, std::u16string_view content,
+                       std::string& out);
+    std::uint16_t segmentOf(char16_t unit);
+
+    // n-grams
+    template <class Visit>
+    void forEachGram(const Item& item, Visit visit);
+    void postingAdd(std::uint32_t gram, std::uint32_t slot, bool appending);
+    void postingRemove(std::uint32_t gram, std::uint32_t slot);
+    void densify(Posting& posting);
+    bool postingHas(const Posting& posting, std::uint32_t slot) const;
+
+    // ordering
+    bool before(std::uint32_t a, std::uint32_t b) const;
+    void orderInsert(std::uint32_t slot);
+    void orderErase(std::uint32_t slot);
+    void resort();
+
+    // searching
+    bool verify(const Item& item, std::string_view keyword, std::u16string_view units,
+                const std::vector<std::uint8_t>& startsIn) const;
+    bool pinyinContains(const Item& item, std::string_view keyword,
+                        const std::vector<std::uint8_t>& startsIn) const;
+
+    sqlite3* db_;
+    sqlite3_stmt* dataVersion_ = nullptr;
+    sqlite3_stmt* schemaVersion_ = nullptr;
+    sqlite3_stmt* readRow_ = nullptr;
+    std::mutex mutex_; // one search or catch-up at a time
+
+    // What the hooks report (under pendingMutex_; the hooks run inside SQLite's calls).
+    std::mutex pendingMutex_;
+    std::vector<long long> pending_;     // rows to read again
+    std::vector<long long> uncommitted_; // rows written since the last commit
+    long long reportedChanges_ = 0;
+    bool rebuildNeeded_ = true;
+
+    // Where the index stands.
+    long long seenDataVersion_ = 0;
+    long long seenSchemaVersion_ = 0;
+    long long seenTotalChanges_ = 0;
+    long long seenReported_ = 0;
+    std::size_t fullBuilds_ = 0;
+
+    std::vector<Item> items_;
+    std::vector<std::uint32_t> freeSlots_;
+    std::unordered_map<int, std::uint32_t> slotOf_;
+    std::vector<std::uint32_t> order_; // live slots in the search's order
+    std::u16string units_;
+    std::string bytes_;
+    std::size_t liveUnits_ = 0;
+    std::size_t liveBytes_ = 0;
+    std::size_t textBytes_ = 0;
+
+    std::vector<std::int32_t> postingOf_; // gram -> index into postings_, -1 when none
+    std::vector<Posting> postings_;
+    std::vector<std::uint32_t> gramStamp_; // gram -> last stamp_ that saw it
+    std::uint32_t stamp_ = 0;
+
+    // Pinyin of single characters: unit -> segment, segment texts.
+    std::vector<std::uint16_t> segmentOfUnit_;
+    std::vector<std::string> segments_;
+    std::unordered_map<std::string, std::uint16_t> segmentIds_;
+
+    // Reused buffers.
+    std::u16string scratchUnits_;
+    std::u16string scratchGramUnits_;
+    std::string scratchBytes_;
+    std::string scratchPinyin_;
+};
+
+} // namespace quillet
