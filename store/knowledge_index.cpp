@@ -213,7 +213,7 @@ void KnowledgeIndex::detachHooks() {
     sqlite3_rollback_hook(db_, nullptr, nullptr);
 }
 
-void KnowledgeIndex::onUpdateHook(void* self, int, const char* db, const char* table,
+void KnowledgeIndex::onUpdateHook(void* self, int op, const char* db, const char* table,
                                   sqlite3_int64 rowid) {
     auto* index = static_cast<KnowledgeIndex*>(self);
     std::lock_guard<std::mutex> lock(index->pendingMutex_);
@@ -221,31 +221,52 @@ void KnowledgeIndex::onUpdateHook(void* self, int, const char* db, const char* t
     if (sqlite3_stricmp(table, kTable) != 0 || sqlite3_stricmp(db, "main") != 0) {
         return;
     }
-    if (index->pending_.size() > (1u << 22) || index->uncommitted_.size() > (1u << 22)) {
-        // So many rows at once are read again faster as a whole.
-        index->rebuildNeeded_ = true;
-        index->pending_.clear();
-        index->uncommitted_.clear();
+    ++index->uncommitted_;
+    if (index->rebuildNeeded_) {
         return;
     }
-    index->pending_.push_back(rowid);
-    index->uncommitted_.push_back(rowid);
+    if (index->pending_.size() >= (1u << 22)) {
+        // So many rows at once are read again faster as a whole.
+        index->rebuildNeeded_ = true;
+        std::vector<Change>().swap(index->pending_);
+        return;
+    }
+    index->pending_.push_back({rowid, op == SQLITE_UPDATE, op == SQLITE_DELETE});
 }
 
 int KnowledgeIndex::onCommit(void* self) {
     auto* index = static_cast<KnowledgeIndex*>(self);
     std::lock_guard<std::mutex> lock(index->pendingMutex_);
-    index->uncommitted_.clear();
+    index->uncommitted_ = 0;
     return 0;
 }
 
 void KnowledgeIndex::onRollback(void* self) {
-    // Rows already read again since the transaction began are read once more.
+    // Rows written in the transaction may already be in the index; which ones it is simplest
+    // not to guess (a row that was given a new id, for one, was never reported under its old).
     auto* index = static_cast<KnowledgeIndex*>(self);
     std::lock_guard<std::mutex> lock(index->pendingMutex_);
-    index->pending_.insert(index->pending_.end(), index->uncommitted_.begin(),
-                           index->uncommitted_.end());
-    index->uncommitted_.clear();
+    if (index->uncommitted_ != 0) {
+        index->rebuildNeeded_ = true;
+        std::vector<Change>().swap(index->pending_);
+    }
+    index->uncommitted_ = 0;
+}
+
+bool KnowledgeIndex::movedRows(const std::vector<Change>& changes) const {
+    // An update of a row that does not exist at that point is a row that got a new id.
+    std::unordered_map<long long, bool> exists;
+    for (const Change& change : changes) {
+        const auto known = exists.find(change.rowid);
+        const bool there = known != exists.end()
+                               ? known->second
+                               : slotOf_.count(static_cast<int>(change.rowid)) != 0;
+        if (change.update && !there) {
+            return true;
+        }
+        exists[change.rowid] = !change.removed;
+    }
+    return false;
 }
 
 long long KnowledgeIndex::pragma(sqlite3_stmt* statement) {
@@ -269,19 +290,19 @@ void KnowledgeIndex::sync() {
     const long long dataVersion = pragma(dataVersion_);
     const long long schemaVersion = pragma(schemaVersion_);
     const long long totalChanges = sqlite3_total_changes(db_);
-    std::vector<long long> rows;
+    std::vector<Change> changes;
     bool full = false;
     long long reported = 0;
     {
         std::lock_guard<std::mutex> pendingLock(pendingMutex_);
-        rows.swap(pending_);
+        changes.swap(pending_);
         full = rebuildNeeded_;
         rebuildNeeded_ = false;
         reported = reportedChanges_;
     }
     full = full || dataVersion != seenDataVersion_ || schemaVersion != seenSchemaVersion_ ||
            totalChanges - seenTotalChanges_ != reported - seenReported_ ||
-           rows.size() > slotOf_.size() / 2 + 1000;
+           changes.size() > slotOf_.size() / 2 + 1000 || movedRows(changes);
     seenDataVersion_ = dataVersion;
     seenSchemaVersion_ = schemaVersion;
     seenTotalChanges_ = totalChanges;
@@ -290,8 +311,13 @@ void KnowledgeIndex::sync() {
         rebuild();
         return;
     }
-    if (rows.empty()) {
+    if (changes.empty()) {
         return;
+    }
+    std::vector<long long> rows;
+    rows.reserve(changes.size());
+    for (const Change& change : changes) {
+        rows.push_back(change.rowid);
     }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());

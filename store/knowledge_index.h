@@ -68,6 +68,11 @@ private:
         std::uint8_t flags = 0;
     };
     struct Row; // one row as read from the table
+    struct Change {
+        long long rowid;
+        bool update; // an update: the row may also have been given a new KnowledgeId
+        bool removed;
+    };
     struct Posting {
         std::vector<std::uint32_t> slots; // ascending, while sparse
         std::vector<std::uint64_t> bits;  // once dense
@@ -80,6 +85,7 @@ private:
     void sync();
     void rebuild();
     void applyRow(long long rowid, bool keepOrder);
+    bool movedRows(const std::vector<Change>& changes) const;
     void attachHooks();
     void detachHooks();
     static void onUpdateHook(void* self, int op, const char* db, const char* table,
@@ -132,8 +138,8 @@ private:
 
     // What the hooks report (under pendingMutex_; the hooks run inside SQLite's calls).
     std::mutex pendingMutex_;
-    std::vector<long long> pending_;     // rows to read again
-    std::vector<long long> uncommitted_; // rows written since the last commit
+    std::vector<Change> pending_; // rows to read again, in the order written
+    std::size_t uncommitted_ = 0; // rows of the table written since the last commit
     long long reportedChanges_ = 0;
     bool rebuildNeeded_ = true;
 

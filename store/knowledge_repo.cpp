@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 
 namespace quillet {
 
@@ -176,21 +177,56 @@ void DataStore::scanKnowledgeIds(const std::string& keyword, std::vector<int>& i
 }
 
 std::vector<OneClickReply> DataStore::knowledgeRowsById(const std::vector<int>& ids) {
-    std::vector<OneClickReply> rows;
-    rows.reserve(ids.size());
-    for (const int id : ids) {
-        OneClickReply row;
-        row.knowledgeId = id;
-        if (conn_) {
-            SqlQuery q = conn_->runQuery(
-                "select Title, Content from T_Corvel_Knowledge_Info where KnowledgeId = " +
-                std::to_string(id));
-            if (!q.atEnd()) {
-                row.title = q.textField(0);
-                row.content = q.textField(1);
+    std::vector<OneClickReply> rows(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        rows[i].knowledgeId = ids[i];
+    }
+    if (!conn_ || ids.empty()) {
+        return rows;
+    }
+    try {
+        if (ids.size() > 2000) {
+            // Many rows: one pass over the table beats a lookup per row.
+            std::unordered_map<int, std::size_t> at;
+            at.reserve(ids.size());
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                at.emplace(ids[i], i);
             }
+            SqlQuery q = conn_->runQuery(
+                "select KnowledgeId, Title, Content from T_Corvel_Knowledge_Info");
+            while (!q.atEnd()) {
+                const auto found = at.find(q.intField(0));
+                if (found != at.end()) {
+                    rows[found->second].title = q.textField(1);
+                    rows[found->second].content = q.textField(2);
+                }
+                q.advance();
+            }
+            // The same id asked for twice gets its text twice.
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                const std::size_t first = at[ids[i]];
+                if (first != i) {
+                    rows[i].title = rows[first].title;
+                    rows[i].content = rows[first].content;
+                }
+            }
+            return rows;
         }
-        rows.push_back(std::move(row));
+        SqlStatement read = conn_->compileStatement(
+            "select Title, Content from T_Corvel_Knowledge_Info where KnowledgeId = ?1");
+        for (OneClickReply& row : rows) {
+            read.bindInt(1, row.knowledgeId);
+            {
+                SqlQuery q = read.runQuery();
+                if (!q.atEnd()) {
+                    row.title = q.textField(0);
+                    row.content = q.textField(1);
+                }
+            }
+            read.rewind();
+        }
+    } catch (const SqlError&) {
+        // The rows not read keep empty texts.
     }
     return rows;
 }
