@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <sqlite3.h>
 
 namespace quillet {
@@ -342,6 +343,7 @@ void KnowledgeIndex::rebuild() {
     liveUnits_ = liveBytes_ = textBytes_ = 0;
     postings_.clear();
     postingOf_.assign(kGrams, -1);
+    segmentPostings_.clear();
     sqlite3_stmt* q = prepare(db_, kSelect);
     if (q) {
         while (sqlite3_step(q) == SQLITE_ROW) {
@@ -349,11 +351,13 @@ void KnowledgeIndex::rebuild() {
         }
         sqlite3_finalize(q);
     }
-    for (Posting& posting : postings_) {
-        if (static_cast<std::size_t>(posting.count) * 32 > items_.size()) {
-            densify(posting);
-        } else {
-            posting.slots.shrink_to_fit();
+    for (std::vector<Posting>* list : {&postings_, &segmentPostings_}) {
+        for (Posting& posting : *list) {
+            if (static_cast<std::size_t>(posting.count) * 32 > items_.size()) {
+                densify(posting);
+            } else {
+                posting.slots.shrink_to_fit();
+            }
         }
     }
     units_.shrink_to_fit();
@@ -484,13 +488,19 @@ std::uint32_t KnowledgeIndex::addItem(const Row& row, bool appending) {
         items_.push_back(item);
     }
     slotOf_[item.id] = slot;
-    forEachGram(items_[slot], [&](std::uint32_t gram) { postingAdd(gram, slot, appending); });
+    forEachGram(items_[slot],
+                [&](std::uint32_t gram) { postingAdd(gramPosting(gram), slot, appending); });
+    forEachSegment(items_[slot], [&](std::uint16_t segment) {
+        postingAdd(segmentPosting(segment), slot, appending);
+    });
     return slot;
 }
 
 void KnowledgeIndex::removeSlot(std::uint32_t slot) {
     Item& item = items_[slot];
-    forEachGram(item, [&](std::uint32_t gram) { postingRemove(gram, slot); });
+    forEachGram(item, [&](std::uint32_t gram) { postingRemove(gramPosting(gram), slot); });
+    forEachSegment(item,
+                   [&](std::uint16_t segment) { postingRemove(segmentPosting(segment), slot); });
     liveUnits_ -= item.titleLength + item.contentLength;
     liveBytes_ -= item.shortLength + item.pinyinLength;
     textBytes_ -= item.textBytes;
@@ -595,7 +605,8 @@ bool KnowledgeIndex::derivedPinyin(std::u16string_view title, std::u16string_vie
 
 template <class Visit>
 void KnowledgeIndex::forEachGram(const Item& item, Visit visit) {
-    // Each distinct n-gram of the item once.
+    // Each distinct n-gram of the item's texts once. A derived pinyin is not among them: it is
+    // found through the characters' pinyin (forEachSegment).
     if (++stamp_ == 0) {
         std::fill(gramStamp_.begin(), gramStamp_.end(), 0);
         stamp_ = 1;
@@ -613,28 +624,52 @@ void KnowledgeIndex::forEachGram(const Item& item, Visit visit) {
     const std::string_view shortText = shortOf(item);
     appendUnits(units, reinterpret_cast<const unsigned char*>(shortText.data()), shortText.size());
     gramsOf(units, once);
-    if (item.flags & kPinyinNull) {
+    if ((item.flags & kPinyinNull) || (item.flags & kPinyinDerived)) {
         return;
     }
     units.clear();
-    if (item.flags & kPinyinDerived) {
-        std::string pinyin;
-        derivedPinyin(titleOf(item), contentOf(item), pinyin);
-        appendUnits(units, reinterpret_cast<const unsigned char*>(pinyin.data()), pinyin.size());
-    } else {
-        const std::string_view pinyin = keptPinyinOf(item);
-        appendUnits(units, reinterpret_cast<const unsigned char*>(pinyin.data()), pinyin.size());
-    }
+    const std::string_view pinyin = keptPinyinOf(item);
+    appendUnits(units, reinterpret_cast<const unsigned char*>(pinyin.data()), pinyin.size());
     gramsOf(units, once);
 }
 
-void KnowledgeIndex::postingAdd(std::uint32_t gram, std::uint32_t slot, bool appending) {
+template <class Visit>
+void KnowledgeIndex::forEachSegment(const Item& item, Visit visit) {
+    // Each distinct character pinyin of an item whose QuestionPyInfo is derived, once.
+    if (!(item.flags & kPinyinDerived)) {
+        return;
+    }
+    if (segmentStamp_.size() < segments_.size()) {
+        segmentStamp_.resize(segments_.size(), 0);
+    }
+    ++stamp_;
+    const char16_t* units = units_.data() + item.unitOffset;
+    for (std::size_t i = 0; i < item.titleLength + item.contentLength; ++i) {
+        const std::uint16_t segment = segmentOfUnit_[units[i]];
+        if (segmentStamp_[segment] != stamp_) {
+            segmentStamp_[segment] = stamp_;
+            visit(segment);
+        }
+    }
+}
+
+KnowledgeIndex::Posting& KnowledgeIndex::gramPosting(std::uint32_t gram) {
     std::int32_t& at = postingOf_[gram];
     if (at < 0) {
         at = static_cast<std::int32_t>(postings_.size());
         postings_.emplace_back();
     }
-    Posting& posting = postings_[static_cast<std::size_t>(at)];
+    return postings_[static_cast<std::size_t>(at)];
+}
+
+KnowledgeIndex::Posting& KnowledgeIndex::segmentPosting(std::uint16_t segment) {
+    if (segmentPostings_.size() <= segment) {
+        segmentPostings_.resize(segments_.size());
+    }
+    return segmentPostings_[segment];
+}
+
+void KnowledgeIndex::postingAdd(Posting& posting, std::uint32_t slot, bool appending) {
     ++posting.count;
     if (posting.dense) {
         if (posting.bits.size() <= slot / 64) {
@@ -654,12 +689,7 @@ void KnowledgeIndex::postingAdd(std::uint32_t gram, std::uint32_t slot, bool app
     }
 }
 
-void KnowledgeIndex::postingRemove(std::uint32_t gram, std::uint32_t slot) {
-    const std::int32_t at = postingOf_[gram];
-    if (at < 0) {
-        return;
-    }
-    Posting& posting = postings_[static_cast<std::size_t>(at)];
+void KnowledgeIndex::postingRemove(Posting& posting, std::uint32_t slot) {
     if (posting.dense) {
         if (slot / 64 < posting.bits.size()) {
             std::uint64_t& word = posting.bits[slot / 64];
@@ -770,9 +800,8 @@ bool KnowledgeIndex::pinyinContains(const Item& item, std::string_view keyword,
     return false;
 }
 
-bool KnowledgeIndex::verify(const Item& item, std::string_view keyword,
-                            std::u16string_view units,
-                            const std::vector<std::uint8_t>& startsIn) const {
+bool KnowledgeIndex::textsContain(const Item& item, std::string_view keyword,
+                                  std::u16string_view units) const {
     if (!(item.flags & kShortNull) && shortOf(item).find(keyword) != std::string_view::npos) {
         return true;
     }
@@ -782,39 +811,30 @@ bool KnowledgeIndex::verify(const Item& item, std::string_view keyword,
     if (!(item.flags & kContentNull) && contentOf(item).find(units) != std::u16string_view::npos) {
         return true;
     }
-    if (item.flags & kPinyinNull) {
-        return false;
-    }
-    if (item.flags & kPinyinDerived) {
-        return pinyinContains(item, keyword, startsIn);
-    }
-    return keptPinyinOf(item).find(keyword) != std::string_view::npos;
+    return !(item.flags & (kPinyinNull | kPinyinDerived)) &&
+           keptPinyinOf(item).find(keyword) != std::string_view::npos;
 }
 
-bool KnowledgeIndex::search(std::string_view keyword, std::vector<int>& ids) {
-    ids.clear();
-    std::u16string units;
-    if (keyword.find('\0') != std::string_view::npos ||
-        !appendUnits(units, reinterpret_cast<const unsigned char*>(keyword.data()),
-                     keyword.size())) {
-        return false;
-    }
-    std::string folded;
-    appendFolded(folded, reinterpret_cast<const unsigned char*>(keyword.data()), keyword.size());
+namespace {
 
-    std::lock_guard<std::mutex> lock(mutex_);
-    sync();
-    ids.reserve(std::min<std::size_t>(order_.size(), 1024));
-    if (units.empty()) {
-        // Every item with a search field that is not NULL.
-        for (const std::uint32_t slot : order_) {
-            if ((items_[slot].flags & kAllNull) != kAllNull) {
-                ids.push_back(items_[slot].id);
-            }
+void orPosting(std::vector<std::uint64_t>& into, const std::vector<std::uint64_t>& bits,
+               const std::vector<std::uint32_t>& slots, bool dense) {
+    if (dense) {
+        const std::size_t common = std::min(into.size(), bits.size());
+        for (std::size_t w = 0; w < common; ++w) {
+            into[w] |= bits[w];
         }
-        return true;
+    } else {
+        for (const std::uint32_t slot : slots) {
+            into[slot / 64] |= std::uint64_t{1} << (slot % 64);
+        }
     }
+}
 
+} // namespace
+
+void KnowledgeIndex::searchTexts(std::u16string_view units, std::string_view folded,
+                                 std::vector<std::uint64_t>& hits) const {
     // The keyword's n-grams and their posting lists, shortest first.
     std::vector<const Posting*> lists;
     bool missing = false;
@@ -830,7 +850,7 @@ bool KnowledgeIndex::search(std::string_view keyword, std::vector<int>& ids) {
         }
     });
     if (missing) {
-        return true;
+        return;
     }
     std::sort(lists.begin(), lists.end(),
               [](const Posting* a, const Posting* b) { return a->count < b->count; });
@@ -839,20 +859,11 @@ bool KnowledgeIndex::search(std::string_view keyword, std::vector<int>& ids) {
     const bool exact = (n == 1 && units[0] < 128) || (n == 2 && units[0] < 128 && units[1] < 128) ||
                        (n == 3 && tripleClass(units[0]) < 36 && tripleClass(units[1]) < 36 &&
                         tripleClass(units[2]) < 36);
-    std::vector<std::uint8_t> startsIn;
-    if (!exact) {
-        startsIn.resize(segments_.size() + 1, 0);
-        for (std::size_t s = 0; s < segments_.size(); ++s) {
-            startsIn[s] = segments_[s].find(folded[0]) != std::string::npos;
+    auto take = [&](std::uint32_t slot) {
+        if (exact || textsContain(items_[slot], folded, units)) {
+            hits[slot / 64] |= std::uint64_t{1} << (slot % 64);
         }
-    }
-    auto matches = [&](std::uint32_t slot) {
-        return exact || verify(items_[slot], folded, units, startsIn);
     };
-
-    std::vector<std::uint32_t> found;
-    const std::size_t words = items_.size() / 64 + 1;
-    std::vector<std::uint64_t> hits;
     const Posting& first = *lists.front();
     if (!first.dense || static_cast<std::size_t>(first.count) * 16 < items_.size()) {
         // Few candidates: walk the shortest list and look each one up in the others.
@@ -862,9 +873,7 @@ bool KnowledgeIndex::search(std::string_view keyword, std::vector<int>& ids) {
                     return;
                 }
             }
-            if (matches(slot)) {
-                found.push_back(slot);
-            }
+            take(slot);
         };
         if (first.dense) {
             for (std::size_t w = 0; w < first.bits.size(); ++w) {
@@ -877,62 +886,193 @@ bool KnowledgeIndex::search(std::string_view keyword, std::vector<int>& ids) {
                 consider(slot);
             }
         }
-    } else {
-        // Many candidates: intersect bitmaps word by word.
-        hits.assign(words, 0);
-        std::copy(first.bits.begin(), first.bits.begin() + std::min(words, first.bits.size()),
-                  hits.begin());
-        std::vector<std::uint64_t> scratch;
-        for (std::size_t k = 1; k < lists.size(); ++k) {
-            const Posting& other = *lists[k];
-            if (other.dense) {
-                const std::size_t common = std::min(words, other.bits.size());
-                for (std::size_t w = 0; w < common; ++w) {
-                    hits[w] &= other.bits[w];
-                }
-                std::fill(hits.begin() + static_cast<std::ptrdiff_t>(common), hits.end(), 0);
-            } else {
-                scratch.assign(words, 0);
-                for (const std::uint32_t slot : other.slots) {
-                    const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
-                    scratch[slot / 64] |= hits[slot / 64] & bit;
-                }
-                hits.swap(scratch);
+        return;
+    }
+    // Many candidates: intersect bitmaps word by word.
+    const std::size_t words = hits.size();
+    std::vector<std::uint64_t> candidates(words, 0);
+    std::copy(first.bits.begin(), first.bits.begin() + std::min(words, first.bits.size()),
+              candidates.begin());
+    std::vector<std::uint64_t> scratch;
+    for (std::size_t k = 1; k < lists.size(); ++k) {
+        const Posting& other = *lists[k];
+        if (other.dense) {
+            const std::size_t common = std::min(words, other.bits.size());
+            for (std::size_t w = 0; w < common; ++w) {
+                candidates[w] &= other.bits[w];
+            }
+            std::fill(candidates.begin() + static_cast<std::ptrdiff_t>(common), candidates.end(), 0);
+        } else {
+            scratch.assign(words, 0);
+            for (const std::uint32_t slot : other.slots) {
+                const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+                scratch[slot / 64] |= candidates[slot / 64] & bit;
+            }
+            candidates.swap(scratch);
+        }
+    }
+    for (std::size_t w = 0; w < words; ++w) {
+        if (exact) {
+            hits[w] |= candidates[w];
+            continue;
+        }
+        for (std::uint64_t bits = candidates[w]; bits; bits &= bits - 1) {
+            take(static_cast<std::uint32_t>(w * 64 + __builtin_ctzll(bits)));
+        }
+    }
+}
+
+void KnowledgeIndex::searchPinyin(std::string_view keyword, std::vector<std::uint64_t>& hits) const {
+    // Only derived pinyin is searched here; it is the characters' pinyin one after another.
+    const std::size_t words = hits.size();
+    const std::size_t n = keyword.size();
+    const std::size_t segmentCount = std::min(segments_.size(), segmentPostings_.size());
+    auto itemsWith = [&](auto&& wanted, std::vector<std::uint64_t>& into) {
+        into.assign(words, 0);
+        bool any = false;
+        for (std::size_t s = 0; s < segmentCount; ++s) {
+            const Posting& posting = segmentPostings_[s];
+            if (posting.count != 0 && wanted(segments_[s])) {
+                orPosting(into, posting.bits, posting.slots, posting.dense);
+                any = true;
             }
         }
-        std::size_t count = 0;
+        return any;
+    };
+    // The keyword inside one character's pinyin: those items match, nothing to verify.
+    std::vector<std::uint64_t> inside;
+    if (itemsWith([&](const std::string& s) { return s.find(keyword) != std::string::npos; },
+                  inside)) {
         for (std::size_t w = 0; w < words; ++w) {
-            std::uint64_t keep = hits[w];
-            if (!exact) {
-                for (std::uint64_t bits = hits[w]; bits; bits &= bits - 1) {
-                    const int b = __builtin_ctzll(bits);
-                    if (!matches(static_cast<std::uint32_t>(w * 64 + b))) {
-                        keep &= ~(std::uint64_t{1} << b);
-                    }
-                }
-                hits[w] = keep;
-            }
-            count += static_cast<std::size_t>(__builtin_popcountll(keep));
+            hits[w] |= inside[w];
         }
-        if (count * 8 > order_.size()) {
-            // Many matches: the order list filtered by them.
-            ids.reserve(count);
-            for (const std::uint32_t slot : order_) {
-                if (hits[slot / 64] >> (slot % 64) & 1) {
-                    ids.push_back(items_[slot].id);
-                }
+    }
+    if (n < 2) {
+        return;
+    }
+    // The keyword across characters: it begins with the end of one character's pinyin and goes
+    // on with whole ones, up to the beginning of a last one. An item that matches so holds all
+    // of those characters' pinyin; such items are the candidates, verified one by one.
+    // rest[i]: items holding what the keyword from i on needs.
+    std::vector<std::vector<std::uint64_t>> rest(n);
+    std::vector<std::uint8_t> state(n, 0); // 0 not computed, 1 empty, 2 some
+    std::vector<std::uint64_t> part;
+    std::function<bool(std::size_t)> from = [&](std::size_t i) -> bool {
+        if (state[i] != 0) {
+            return state[i] == 2;
+        }
+        const std::string_view tail = keyword.substr(i);
+        std::vector<std::uint64_t>& r = rest[i];
+        bool any = itemsWith(
+            [&](const std::string& s) { return s.size() >= tail.size() && s.compare(0, tail.size(), tail) == 0; },
+            r);
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const auto whole = segmentIds_.find(std::string(keyword.substr(i, j - i)));
+            if (whole == segmentIds_.end() || whole->second >= segmentCount ||
+                segmentPostings_[whole->second].count == 0 || !from(j)) {
+                continue;
             }
-            return true;
+            const Posting& posting = segmentPostings_[whole->second];
+            part.assign(words, 0);
+            orPosting(part, posting.bits, posting.slots, posting.dense);
+            for (std::size_t w = 0; w < words; ++w) {
+                const std::uint64_t both = part[w] & rest[j][w];
+                r[w] |= both;
+                any = any || both != 0;
+            }
+        }
+        state[i] = any ? 2 : 1;
+        return any;
+    };
+    std::vector<std::uint64_t> candidates(words, 0);
+    std::vector<std::uint64_t> starts;
+    bool anyCandidate = false;
+    for (std::size_t split = 1; split < n; ++split) {
+        const std::string_view head = keyword.substr(0, split);
+        if (!itemsWith(
+                [&](const std::string& s) {
+                    return s.size() >= head.size() &&
+                           s.compare(s.size() - head.size(), head.size(), head) == 0;
+                },
+                starts) ||
+            !from(split)) {
+            continue;
         }
         for (std::size_t w = 0; w < words; ++w) {
-            for (std::uint64_t bits = hits[w]; bits; bits &= bits - 1) {
-                found.push_back(static_cast<std::uint32_t>(w * 64 + __builtin_ctzll(bits)));
+            const std::uint64_t both = starts[w] & rest[split][w] & ~hits[w];
+            candidates[w] |= both;
+            anyCandidate = anyCandidate || both != 0;
+        }
+    }
+    if (!anyCandidate) {
+        return;
+    }
+    std::vector<std::uint8_t> startsIn(segments_.size() + 1, 0);
+    for (std::size_t s = 0; s < segments_.size(); ++s) {
+        startsIn[s] = segments_[s].find(keyword[0]) != std::string::npos;
+    }
+    for (std::size_t w = 0; w < words; ++w) {
+        for (std::uint64_t bits = candidates[w]; bits; bits &= bits - 1) {
+            const auto slot = static_cast<std::uint32_t>(w * 64 + __builtin_ctzll(bits));
+            if (pinyinContains(items_[slot], keyword, startsIn)) {
+                hits[w] |= std::uint64_t{1} << (slot % 64);
             }
+        }
+    }
+}
+
+bool KnowledgeIndex::search(std::string_view keyword, std::vector<int>& ids) {
+    ids.clear();
+    std::u16string units;
+    if (keyword.find('\0') != std::string_view::npos ||
+        !appendUnits(units, reinterpret_cast<const unsigned char*>(keyword.data()),
+                     keyword.size())) {
+        return false;
+    }
+    std::string folded;
+    appendFolded(folded, reinterpret_cast<const unsigned char*>(keyword.data()), keyword.size());
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    sync();
+    if (units.empty()) {
+        // Every item with a search field that is not NULL.
+        ids.reserve(order_.size());
+        for (const std::uint32_t slot : order_) {
+            if ((items_[slot].flags & kAllNull) != kAllNull) {
+                ids.push_back(items_[slot].id);
+            }
+        }
+        return true;
+    }
+    std::vector<std::uint64_t> hits(items_.size() / 64 + 1, 0);
+    searchTexts(units, folded, hits);
+    if (std::all_of(folded.begin(), folded.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 128; })) {
+        searchPinyin(folded, hits); // a derived pinyin holds nothing but ASCII
+    }
+    std::size_t count = 0;
+    for (const std::uint64_t word : hits) {
+        count += static_cast<std::size_t>(__builtin_popcountll(word));
+    }
+    ids.reserve(count);
+    if (count * 8 > order_.size()) {
+        // Many matches: the order list filtered by them.
+        for (const std::uint32_t slot : order_) {
+            if (hits[slot / 64] >> (slot % 64) & 1) {
+                ids.push_back(items_[slot].id);
+            }
+        }
+        return true;
+    }
+    std::vector<std::uint32_t> found;
+    found.reserve(count);
+    for (std::size_t w = 0; w < hits.size(); ++w) {
+        for (std::uint64_t bits = hits[w]; bits; bits &= bits - 1) {
+            found.push_back(static_cast<std::uint32_t>(w * 64 + __builtin_ctzll(bits)));
         }
     }
     std::sort(found.begin(), found.end(),
               [&](std::uint32_t a, std::uint32_t b) { return before(a, b); });
-    ids.reserve(found.size());
     for (const std::uint32_t slot : found) {
         ids.push_back(items_[slot].id);
     }
@@ -953,10 +1093,14 @@ KnowledgeIndex::Stats KnowledgeIndex::stats() {
              slotOf_.bucket_count() * sizeof(void*);
     bytes += units_.capacity() * sizeof(char16_t) + bytes_.capacity();
     bytes += postingOf_.capacity() * 4 + gramStamp_.capacity() * 4 +
-             postings_.capacity() * sizeof(Posting);
-    for (const Posting& posting : postings_) {
-        bytes += posting.slots.capacity() * 4 + posting.bits.capacity() * 8;
+             0;
+    for (const std::vector<Posting>* list : {&postings_, &segmentPostings_}) {
+        bytes += list->capacity() * sizeof(Posting);
+        for (const Posting& posting : *list) {
+            bytes += posting.slots.capacity() * 4 + posting.bits.capacity() * 8;
+        }
     }
+    bytes += segmentStamp_.capacity() * 4;
     bytes += segmentOfUnit_.capacity() * 2;
     for (const std::string& segment : segments_) {
         bytes += sizeof(std::string) + segment.capacity() + 48; // and its map entry

@@ -113,8 +113,12 @@ private:
     // n-grams
     template <class Visit>
     void forEachGram(const Item& item, Visit visit);
-    void postingAdd(std::uint32_t gram, std::uint32_t slot, bool appending);
-    void postingRemove(std::uint32_t gram, std::uint32_t slot);
+    template <class Visit>
+    void forEachSegment(const Item& item, Visit visit);
+    Posting& gramPosting(std::uint32_t gram);
+    Posting& segmentPosting(std::uint16_t segment);
+    void postingAdd(Posting& posting, std::uint32_t slot, bool appending);
+    void postingRemove(Posting& posting, std::uint32_t slot);
     void densify(Posting& posting);
     bool postingHas(const Posting& posting, std::uint32_t slot) const;
 
@@ -125,8 +129,11 @@ private:
     void resort();
 
     // searching
-    bool verify(const Item& item, std::string_view keyword, std::u16string_view units,
-                const std::vector<std::uint8_t>& startsIn) const;
+    bool textsContain(const Item& item, std::string_view keyword,
+                      std::u16string_view units) const;
+    void searchTexts(std::u16string_view units, std::string_view folded,
+                     std::vector<std::uint64_t>& hits) const;
+    void searchPinyin(std::string_view keyword, std::vector<std::uint64_t>& hits) const;
     bool pinyinContains(const Item& item, std::string_view keyword,
                         const std::vector<std::uint8_t>& startsIn) const;
 
@@ -163,6 +170,8 @@ private:
     std::vector<std::int32_t> postingOf_; // gram -> index into postings_, -1 when none
     std::vector<Posting> postings_;
     std::vector<std::uint32_t> gramStamp_; // gram -> last stamp_ that saw it
+    std::vector<Posting> segmentPostings_;   // character pinyin -> items with a derived pinyin
+    std::vector<std::uint32_t> segmentStamp_;
     std::uint32_t stamp_ = 0;
 
     // Pinyin of single characters: unit -> segment, segment texts.
