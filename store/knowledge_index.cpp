@@ -9,6 +9,9 @@
 #include <cstring>
 #include <functional>
 #include <sqlite3.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace quillet {
 
@@ -577,7 +580,8 @@ std::uint16_t KnowledgeIndex::segmentOf(char16_t unit) {
     if (found != segmentIds_.end()) {
         return known = found->second;
     }
-    if (segments_.size() >= kNoSegment) {
+    if (segments_.size() >= kNoSegment || segment.size() > 8) {
+        // (A character's pinyin is at most six letters; the search keeps offsets in 8 bits.)
         return known = kNoSegment;
     }
     const auto id = static_cast<std::uint16_t>(segments_.size());
@@ -764,24 +768,21 @@ void KnowledgeIndex::resort() {
 // ---------------------------------------------------------------- searching
 
 bool KnowledgeIndex::pinyinContains(const Item& item, std::string_view keyword,
-                                    const std::vector<std::uint8_t>& startsIn) const {
+                                    const std::uint8_t* startsByUnit) const {
     // The pinyin is the characters' pinyin one after another; the keyword may begin inside
-    // one character's pinyin and run on through the next ones.
+    // one character's pinyin and run on through the next ones. startsByUnit gives, for each
+    // character, the offsets in its pinyin (bit o for offset o) where the keyword could begin.
     const char16_t* units = units_.data() + item.unitOffset;
     const std::size_t n = item.titleLength + item.contentLength;
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint16_t first = segmentOfUnit_[units[i]];
-        if (!startsIn[first]) {
+        const std::uint8_t starts = startsByUnit[units[i]];
+        if (starts == 0) {
             continue;
         }
-        const std::string& segment = segments_[first];
-        for (std::size_t offset = 0; offset < segment.size(); ++offset) {
-            if (segment[offset] != keyword[0]) {
-                continue;
-            }
+        for (unsigned left = starts; left != 0; left &= left - 1) {
+            std::size_t from = static_cast<std::size_t>(__builtin_ctz(left));
             std::size_t matched = 0;
             std::size_t j = i;
-            std::size_t from = offset;
             while (matched < keyword.size() && j < n) {
                 const std::string& s = segments_[segmentOfUnit_[units[j]]];
                 const std::size_t take = std::min(s.size() - from, keyword.size() - matched);
@@ -800,15 +801,43 @@ bool KnowledgeIndex::pinyinContains(const Item& item, std::string_view keyword,
     return false;
 }
 
+namespace {
+
+// Whether a UTF-16 text holds the units; one unit is looked for 8 at a time.
+bool holds(std::u16string_view text, std::u16string_view units) {
+    if (units.size() != 1) {
+        return text.find(units) != std::u16string_view::npos;
+    }
+    const char16_t c = units[0];
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    for (; i + 8 <= text.size(); i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(block, wanted)) != 0) {
+            return true;
+        }
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        if (text[i] == c) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool KnowledgeIndex::textsContain(const Item& item, std::string_view keyword,
                                   std::u16string_view units) const {
     if (!(item.flags & kShortNull) && shortOf(item).find(keyword) != std::string_view::npos) {
         return true;
     }
-    if (!(item.flags & kTitleNull) && titleOf(item).find(units) != std::u16string_view::npos) {
+    if (!(item.flags & kTitleNull) && holds(titleOf(item), units)) {
         return true;
     }
-    if (!(item.flags & kContentNull) && contentOf(item).find(units) != std::u16string_view::npos) {
+    if (!(item.flags & kContentNull) && holds(contentOf(item), units)) {
         return true;
     }
     return !(item.flags & (kPinyinNull | kPinyinDerived)) &&
@@ -1007,14 +1036,28 @@ void KnowledgeIndex::searchPinyin(std::string_view keyword, std::vector<std::uin
     if (!anyCandidate) {
         return;
     }
-    std::vector<std::uint8_t> startsIn(segments_.size() + 1, 0);
+    // Where in each character's pinyin the keyword could begin.
+    std::vector<std::uint8_t> startsInSegment(segments_.size(), 0);
     for (std::size_t s = 0; s < segments_.size(); ++s) {
-        startsIn[s] = segments_[s].find(keyword[0]) != std::string::npos;
+        const std::string& segment = segments_[s];
+        for (std::size_t o = 0; o < segment.size() && o < 8; ++o) {
+            const std::size_t m = std::min(segment.size() - o, n);
+            if (segment.compare(o, m, keyword.data(), m) == 0) {
+                startsInSegment[s] |= static_cast<std::uint8_t>(1u << o);
+            }
+        }
+    }
+    std::vector<std::uint8_t> startsByUnit(0x10000, 0);
+    for (std::size_t u = 0; u < startsByUnit.size(); ++u) {
+        const std::uint16_t segment = segmentOfUnit_[u];
+        if (segment < startsInSegment.size()) {
+            startsByUnit[u] = startsInSegment[segment];
+        }
     }
     for (std::size_t w = 0; w < words; ++w) {
         for (std::uint64_t bits = candidates[w]; bits; bits &= bits - 1) {
             const auto slot = static_cast<std::uint32_t>(w * 64 + __builtin_ctzll(bits));
-            if (pinyinContains(items_[slot], keyword, startsIn)) {
+            if (pinyinContains(items_[slot], keyword, startsByUnit.data())) {
                 hits[w] |= std::uint64_t{1} << (slot % 64);
             }
         }

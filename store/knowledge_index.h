@@ -135,7 +135,7 @@ private:
                      std::vector<std::uint64_t>& hits) const;
     void searchPinyin(std::string_view keyword, std::vector<std::uint64_t>& hits) const;
     bool pinyinContains(const Item& item, std::string_view keyword,
-                        const std::vector<std::uint8_t>& startsIn) const;
+                        const std::uint8_t* startsByUnit) const;
 
     sqlite3* db_;
     sqlite3_stmt* dataVersion_ = nullptr;
