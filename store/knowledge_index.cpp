@@ -41,6 +41,13 @@ constexpr std::uint32_t kPairs = kUniOther + kBuckets;
 constexpr std::uint32_t kTriples = kPairs + 128 * 128;
 constexpr std::uint32_t kGrams = kTriples + 37 * 37 * 37;
 
+// Links: a character's pinyin and the first letter of the next character's pinyin, hashed.
+constexpr std::uint32_t kLinkBuckets = 1024;
+
+std::uint32_t linkOf(std::uint16_t segment, char next) {
+    return ((segment * 2654435761u) ^ (static_cast<unsigned char>(next) * 2246822519u)) >> 22;
+}
+
 constexpr std::uint16_t kNoSegment = 0xFFFE;
 constexpr std::uint16_t kUnknownSegment = 0xFFFF;
 
@@ -193,6 +200,8 @@ KnowledgeIndex::KnowledgeIndex(SQLiteConn& conn) : db_(conn.database().nativeHan
     schemaVersion_ = prepare(db_, "PRAGMA schema_version");
     segmentOfUnit_.assign(0x10000, kUnknownSegment);
     gramStamp_.assign(kGrams, 0);
+    linkStamp_.assign(kLinkBuckets, 0);
+    linkPostings_.assign(kLinkBuckets, Posting());
     attachHooks();
 }
 
@@ -347,6 +356,7 @@ void KnowledgeIndex::rebuild() {
     postings_.clear();
     postingOf_.assign(kGrams, -1);
     segmentPostings_.clear();
+    linkPostings_.assign(kLinkBuckets, Posting());
     sqlite3_stmt* q = prepare(db_, kSelect);
     if (q) {
         while (sqlite3_step(q) == SQLITE_ROW) {
@@ -354,7 +364,7 @@ void KnowledgeIndex::rebuild() {
         }
         sqlite3_finalize(q);
     }
-    for (std::vector<Posting>* list : {&postings_, &segmentPostings_}) {
+    for (std::vector<Posting>* list : {&postings_, &segmentPostings_, &linkPostings_}) {
         for (Posting& posting : *list) {
             if (static_cast<std::size_t>(posting.count) * 32 > items_.size()) {
                 densify(posting);
@@ -496,6 +506,8 @@ std::uint32_t KnowledgeIndex::addItem(const Row& row, bool appending) {
     forEachSegment(items_[slot], [&](std::uint16_t segment) {
         postingAdd(segmentPosting(segment), slot, appending);
     });
+    forEachLink(items_[slot],
+                [&](std::uint32_t link) { postingAdd(linkPostings_[link], slot, appending); });
     return slot;
 }
 
@@ -504,6 +516,7 @@ void KnowledgeIndex::removeSlot(std::uint32_t slot) {
     forEachGram(item, [&](std::uint32_t gram) { postingRemove(gramPosting(gram), slot); });
     forEachSegment(item,
                    [&](std::uint16_t segment) { postingRemove(segmentPosting(segment), slot); });
+    forEachLink(item, [&](std::uint32_t link) { postingRemove(linkPostings_[link], slot); });
     liveUnits_ -= item.titleLength + item.contentLength;
     liveBytes_ -= item.shortLength + item.pinyinLength;
     textBytes_ -= item.textBytes;
@@ -654,6 +667,33 @@ void KnowledgeIndex::forEachSegment(const Item& item, Visit visit) {
             segmentStamp_[segment] = stamp_;
             visit(segment);
         }
+    }
+}
+
+template <class Visit>
+void KnowledgeIndex::forEachLink(const Item& item, Visit visit) {
+    // Each distinct link of an item whose QuestionPyInfo is derived, once. Characters without
+    // pinyin (an empty one) sit between the two without breaking the link.
+    if (!(item.flags & kPinyinDerived)) {
+        return;
+    }
+    ++stamp_;
+    const char16_t* units = units_.data() + item.unitOffset;
+    std::uint16_t previous = kNoSegment;
+    for (std::size_t i = 0; i < item.titleLength + item.contentLength; ++i) {
+        const std::uint16_t segment = segmentOfUnit_[units[i]];
+        const std::string& text = segments_[segment];
+        if (text.empty()) {
+            continue;
+        }
+        if (previous != kNoSegment) {
+            const std::uint32_t link = linkOf(previous, text[0]);
+            if (linkStamp_[link] != stamp_) {
+                linkStamp_[link] = stamp_;
+                visit(link);
+            }
+        }
+        previous = segment;
     }
 }
 
@@ -956,17 +996,18 @@ void KnowledgeIndex::searchPinyin(std::string_view keyword, std::vector<std::uin
     const std::size_t words = hits.size();
     const std::size_t n = keyword.size();
     const std::size_t segmentCount = std::min(segments_.size(), segmentPostings_.size());
+    std::vector<std::uint16_t> chosen;
     auto itemsWith = [&](auto&& wanted, std::vector<std::uint64_t>& into) {
         into.assign(words, 0);
-        bool any = false;
+        chosen.clear();
         for (std::size_t s = 0; s < segmentCount; ++s) {
             const Posting& posting = segmentPostings_[s];
             if (posting.count != 0 && wanted(segments_[s])) {
                 orPosting(into, posting.bits, posting.slots, posting.dense);
-                any = true;
+                chosen.push_back(static_cast<std::uint16_t>(s));
             }
         }
-        return any;
+        return !chosen.empty();
     };
     // The keyword inside one character's pinyin: those items match, nothing to verify.
     std::vector<std::uint64_t> inside;
@@ -1015,6 +1056,7 @@ void KnowledgeIndex::searchPinyin(std::string_view keyword, std::vector<std::uin
     };
     std::vector<std::uint64_t> candidates(words, 0);
     std::vector<std::uint64_t> starts;
+    std::vector<std::uint64_t> linked;
     bool anyCandidate = false;
     for (std::size_t split = 1; split < n; ++split) {
         const std::string_view head = keyword.substr(0, split);
@@ -1023,9 +1065,24 @@ void KnowledgeIndex::searchPinyin(std::string_view keyword, std::vector<std::uin
                     return s.size() >= head.size() &&
                            s.compare(s.size() - head.size(), head.size(), head) == 0;
                 },
-                starts) ||
-            !from(split)) {
+                starts)) {
             continue;
+        }
+        // The first character's pinyin must be followed by one that begins with the letter
+        // after the split.
+        const std::vector<std::uint16_t> firsts = chosen;
+        if (!from(split)) {
+            continue;
+        }
+        if (firsts.size() <= 16) {
+            linked.assign(words, 0);
+            for (const std::uint16_t first : firsts) {
+                const Posting& posting = linkPostings_[linkOf(first, keyword[split])];
+                orPosting(linked, posting.bits, posting.slots, posting.dense);
+            }
+            for (std::size_t w = 0; w < words; ++w) {
+                starts[w] &= linked[w];
+            }
         }
         for (std::size_t w = 0; w < words; ++w) {
             const std::uint64_t both = starts[w] & rest[split][w] & ~hits[w];
@@ -1137,13 +1194,13 @@ KnowledgeIndex::Stats KnowledgeIndex::stats() {
     bytes += units_.capacity() * sizeof(char16_t) + bytes_.capacity();
     bytes += postingOf_.capacity() * 4 + gramStamp_.capacity() * 4 +
              0;
-    for (const std::vector<Posting>* list : {&postings_, &segmentPostings_}) {
+    for (const std::vector<Posting>* list : {&postings_, &segmentPostings_, &linkPostings_}) {
         bytes += list->capacity() * sizeof(Posting);
         for (const Posting& posting : *list) {
             bytes += posting.slots.capacity() * 4 + posting.bits.capacity() * 8;
         }
     }
-    bytes += segmentStamp_.capacity() * 4;
+    bytes += segmentStamp_.capacity() * 4 + linkStamp_.capacity() * 4;
     bytes += segmentOfUnit_.capacity() * 2;
     for (const std::string& segment : segments_) {
         bytes += sizeof(std::string) + segment.capacity() + 48; // and its map entry

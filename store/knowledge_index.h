@@ -115,6 +115,8 @@ private:
     void forEachGram(const Item& item, Visit visit);
     template <class Visit>
     void forEachSegment(const Item& item, Visit visit);
+    template <class Visit>
+    void forEachLink(const Item& item, Visit visit);
     Posting& gramPosting(std::uint32_t gram);
     Posting& segmentPosting(std::uint16_t segment);
     void postingAdd(Posting& posting, std::uint32_t slot, bool appending);
@@ -172,6 +174,8 @@ private:
     std::vector<std::uint32_t> gramStamp_; // gram -> last stamp_ that saw it
     std::vector<Posting> segmentPostings_;   // character pinyin -> items with a derived pinyin
     std::vector<std::uint32_t> segmentStamp_;
+    std::vector<Posting> linkPostings_; // a character's pinyin and the next one's first letter
+    std::vector<std::uint32_t> linkStamp_;
     std::uint32_t stamp_ = 0;
 
     // Pinyin of single characters: unit -> segment, segment texts.
