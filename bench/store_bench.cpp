@@ -82,6 +82,8 @@ const Keyword kKeywords[] = {
     {"\xE5\xAE\xA2\xE6\x9C\x8D\xE9\x97\xAE\xE9\xA2\x98", "four Chinese characters"},
     {"xyzzy", "nothing matches"},
     {"zhon", "pinyin prefix (four letters)"},
+    {"zhongg", "typing on into the next syllable (zhong g)"},
+    {"yiyi", "two common syllables (yi yi)"},
 };
 constexpr int kKeywordCount = static_cast<int>(sizeof(kKeywords) / sizeof(kKeywords[0]));
 

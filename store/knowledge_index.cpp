@@ -34,7 +34,7 @@ constexpr std::uint8_t kAllNull = kTitleNull | kContentNull | kShortNull | kPiny
 
 // The n-gram numbering: ASCII characters, other characters hashed into buckets, ASCII pairs,
 // ASCII triples over a 37-letter alphabet (a-z, 0-9, anything else).
-constexpr std::uint32_t kBuckets = 1024;
+constexpr std::uint32_t kBuckets = 512;
 constexpr std::uint32_t kUniAscii = 0;
 constexpr std::uint32_t kUniOther = 128;
 constexpr std::uint32_t kPairs = kUniOther + kBuckets;
@@ -52,7 +52,7 @@ constexpr std::uint16_t kNoSegment = 0xFFFE;
 constexpr std::uint16_t kUnknownSegment = 0xFFFF;
 
 std::uint32_t bucketOf(char16_t unit) {
-    return (static_cast<std::uint32_t>(unit) * 2654435761u) >> 22; // 10 bits
+    return (static_cast<std::uint32_t>(unit) * 2654435761u) >> 23; // 9 bits
 }
 
 std::uint32_t tripleClass(char16_t c) {
@@ -199,7 +199,6 @@ KnowledgeIndex::KnowledgeIndex(SQLiteConn& conn) : db_(conn.database().nativeHan
     dataVersion_ = prepare(db_, "PRAGMA data_version");
     schemaVersion_ = prepare(db_, "PRAGMA schema_version");
     segmentOfUnit_.assign(0x10000, kUnknownSegment);
-    gramStamp_.assign(kGrams, 0);
     linkStamp_.assign(kLinkBuckets, 0);
     linkPostings_.assign(kLinkBuckets, Posting());
     attachHooks();
@@ -501,8 +500,7 @@ std::uint32_t KnowledgeIndex::addItem(const Row& row, bool appending) {
         items_.push_back(item);
     }
     slotOf_[item.id] = slot;
-    forEachGram(items_[slot],
-                [&](std::uint32_t gram) { postingAdd(gramPosting(gram), slot, appending); });
+    forEachGram(items_[slot], [&](Posting& posting) { postingAdd(posting, slot, appending); });
     forEachSegment(items_[slot], [&](std::uint16_t segment) {
         postingAdd(segmentPosting(segment), slot, appending);
     });
@@ -513,7 +511,7 @@ std::uint32_t KnowledgeIndex::addItem(const Row& row, bool appending) {
 
 void KnowledgeIndex::removeSlot(std::uint32_t slot) {
     Item& item = items_[slot];
-    forEachGram(item, [&](std::uint32_t gram) { postingRemove(gramPosting(gram), slot); });
+    forEachGram(item, [&](Posting& posting) { postingRemove(posting, slot); });
     forEachSegment(item,
                    [&](std::uint16_t segment) { postingRemove(segmentPosting(segment), slot); });
     forEachLink(item, [&](std::uint32_t link) { postingRemove(linkPostings_[link], slot); });
@@ -620,18 +618,29 @@ bool KnowledgeIndex::derivedPinyin(std::u16string_view title, std::u16string_vie
 
 // ---------------------------------------------------------------- n-grams
 
+void KnowledgeIndex::nextStamp() {
+    if (++stamp_ != 0) {
+        return;
+    }
+    // After four billion items every mark is cleared once.
+    for (Posting& posting : postings_) {
+        posting.stamp = 0;
+    }
+    std::fill(segmentStamp_.begin(), segmentStamp_.end(), 0);
+    std::fill(linkStamp_.begin(), linkStamp_.end(), 0);
+    stamp_ = 1;
+}
+
 template <class Visit>
 void KnowledgeIndex::forEachGram(const Item& item, Visit visit) {
     // Each distinct n-gram of the item's texts once. A derived pinyin is not among them: it is
     // found through the characters' pinyin (forEachSegment).
-    if (++stamp_ == 0) {
-        std::fill(gramStamp_.begin(), gramStamp_.end(), 0);
-        stamp_ = 1;
-    }
+    nextStamp();
     auto once = [&](std::uint32_t gram) {
-        if (gramStamp_[gram] != stamp_) {
-            gramStamp_[gram] = stamp_;
-            visit(gram);
+        Posting& posting = gramPosting(gram);
+        if (posting.stamp != stamp_) {
+            posting.stamp = stamp_;
+            visit(posting);
         }
     };
     gramsOf(titleOf(item), once);
@@ -659,7 +668,7 @@ void KnowledgeIndex::forEachSegment(const Item& item, Visit visit) {
     if (segmentStamp_.size() < segments_.size()) {
         segmentStamp_.resize(segments_.size(), 0);
     }
-    ++stamp_;
+    nextStamp();
     const char16_t* units = units_.data() + item.unitOffset;
     for (std::size_t i = 0; i < item.titleLength + item.contentLength; ++i) {
         const std::uint16_t segment = segmentOfUnit_[units[i]];
@@ -677,7 +686,7 @@ void KnowledgeIndex::forEachLink(const Item& item, Visit visit) {
     if (!(item.flags & kPinyinDerived)) {
         return;
     }
-    ++stamp_;
+    nextStamp();
     const char16_t* units = units_.data() + item.unitOffset;
     std::uint16_t previous = kNoSegment;
     for (std::size_t i = 0; i < item.titleLength + item.contentLength; ++i) {
@@ -1192,7 +1201,7 @@ KnowledgeIndex::Stats KnowledgeIndex::stats() {
     bytes += slotOf_.size() * (sizeof(std::pair<const int, std::uint32_t>) + 2 * sizeof(void*)) +
              slotOf_.bucket_count() * sizeof(void*);
     bytes += units_.capacity() * sizeof(char16_t) + bytes_.capacity();
-    bytes += postingOf_.capacity() * 4 + gramStamp_.capacity() * 4 +
+    bytes += postingOf_.capacity() * 4 +
              0;
     for (const std::vector<Posting>* list : {&postings_, &segmentPostings_, &linkPostings_}) {
         bytes += list->capacity() * sizeof(Posting);

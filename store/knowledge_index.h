@@ -77,7 +77,7 @@ private:
         std::vector<std::uint32_t> slots; // ascending, while sparse
         std::vector<std::uint64_t> bits;  // once dense
         std::uint32_t count = 0;
-        std::uint32_t stamp = 0;
+        std::uint32_t stamp = 0; // the last item that saw it (n-grams)
         bool dense = false;
     };
 
@@ -111,6 +111,7 @@ private:
     std::uint16_t segmentOf(char16_t unit);
 
     // n-grams
+    void nextStamp();
     template <class Visit>
     void forEachGram(const Item& item, Visit visit);
     template <class Visit>
@@ -171,7 +172,6 @@ private:
 
     std::vector<std::int32_t> postingOf_; // gram -> index into postings_, -1 when none
     std::vector<Posting> postings_;
-    std::vector<std::uint32_t> gramStamp_; // gram -> last stamp_ that saw it
     std::vector<Posting> segmentPostings_;   // character pinyin -> items with a derived pinyin
     std::vector<std::uint32_t> segmentStamp_;
     std::vector<Posting> linkPostings_; // a character's pinyin and the next one's first letter
