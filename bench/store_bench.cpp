@@ -95,7 +95,8 @@ void BM_SearchFirstScreen(benchmark::State& state) {
     store.searchKnowledgeIds(keyword.text, ids); // builds the index once
     for (auto _ : state) {
         store.searchKnowledgeIds(keyword.text, ids);
-        const std::vector<int> first(ids.begin(), ids.begin() + std::min<std::size_t>(ids.size(), 10));
+        const std::vector<int> first(ids.begin(),
+                                     ids.begin() + std::min<std::size_t>(ids.size(), 10));
         std::vector<OneClickReply> rows = store.knowledgeRowsById(first);
         benchmark::DoNotOptimize(rows.data());
     }
@@ -171,10 +172,14 @@ void BM_SearchIndexBuild(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(stats.items);
     state.counters["index_MB"] = static_cast<double>(own.memoryBytes) / 1e6;
     state.counters["texts_MB"] = static_cast<double>(own.textBytes) / 1e6;
-    state.counters["index/texts"] =
-        static_cast<double>(own.memoryBytes) / static_cast<double>(std::max<std::size_t>(own.textBytes, 1));
+    state.counters["index/texts"] = static_cast<double>(own.memoryBytes) /
+                                    static_cast<double>(std::max<std::size_t>(own.textBytes, 1));
 }
-BENCHMARK(BM_SearchIndexBuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchIndexBuild)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // A click, then the next keystroke: the index reads the one changed row again.
 void BM_SearchAfterClick(benchmark::State& state) {

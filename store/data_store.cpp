@@ -82,7 +82,7 @@ void DataStore::shutdown() {
 bool DataStore::openDatabase() {
     knowledgeIndex_.reset();
     conn_ = SQLiteConn::open(options_.databasePath.empty() ? path(kDatabaseFile)
-                                                          : options_.databasePath);
+                                                           : options_.databasePath);
     if (!conn_) {
         return false;
     }

@@ -65,7 +65,9 @@ std::uint32_t tripleClass(char16_t c) {
     return 36;
 }
 
-char foldByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+char foldByte(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
 void appendFolded(std::string& out, const unsigned char* text, std::size_t length) {
     const std::size_t start = out.size();
@@ -133,8 +135,7 @@ bool appendUnits(std::u16string& out, const unsigned char* p, std::size_t n) {
 }
 
 // Calls visit(gram) for every n-gram of one field (repeats included).
-template <class Visit>
-void gramsOf(std::u16string_view s, Visit&& visit) {
+template <class Visit> void gramsOf(std::u16string_view s, Visit&& visit) {
     const std::size_t n = s.size();
     for (std::size_t i = 0; i < n; ++i) {
         const char16_t a = s[i];
@@ -147,7 +148,8 @@ void gramsOf(std::u16string_view s, Visit&& visit) {
             const char16_t b = s[i + 1];
             visit(kPairs + (static_cast<std::uint32_t>(a) << 7 | b));
             if (i + 2 < n && s[i + 2] < 128) {
-                visit(kTriples + (tripleClass(a) * 37 + tripleClass(b)) * 37 + tripleClass(s[i + 2]));
+                visit(kTriples + (tripleClass(a) * 37 + tripleClass(b)) * 37 +
+                      tripleClass(s[i + 2]));
             }
         }
     }
@@ -461,8 +463,9 @@ KnowledgeIndex::Item KnowledgeIndex::makeItem(const Row& row, std::u16string& un
         std::string pinyin;
         appendFolded(pinyin, row.text[3], row.length[3]);
         const std::u16string_view all(units);
-        if (clean && derivedPinyin(all.substr(0, item.titleLength), all.substr(item.titleLength),
-                                   scratchPinyin_) &&
+        if (clean &&
+            derivedPinyin(all.substr(0, item.titleLength), all.substr(item.titleLength),
+                          scratchPinyin_) &&
             scratchPinyin_ == pinyin) {
             item.flags |= kPinyinDerived;
         } else {
@@ -631,8 +634,7 @@ void KnowledgeIndex::nextStamp() {
     stamp_ = 1;
 }
 
-template <class Visit>
-void KnowledgeIndex::forEachGram(const Item& item, Visit visit) {
+template <class Visit> void KnowledgeIndex::forEachGram(const Item& item, Visit visit) {
     // Each distinct n-gram of the item's texts once. A derived pinyin is not among them: it is
     // found through the characters' pinyin (forEachSegment).
     nextStamp();
@@ -659,8 +661,7 @@ void KnowledgeIndex::forEachGram(const Item& item, Visit visit) {
     gramsOf(units, once);
 }
 
-template <class Visit>
-void KnowledgeIndex::forEachSegment(const Item& item, Visit visit) {
+template <class Visit> void KnowledgeIndex::forEachSegment(const Item& item, Visit visit) {
     // Each distinct character pinyin of an item whose QuestionPyInfo is derived, once.
     if (!(item.flags & kPinyinDerived)) {
         return;
@@ -679,8 +680,7 @@ void KnowledgeIndex::forEachSegment(const Item& item, Visit visit) {
     }
 }
 
-template <class Visit>
-void KnowledgeIndex::forEachLink(const Item& item, Visit visit) {
+template <class Visit> void KnowledgeIndex::forEachLink(const Item& item, Visit visit) {
     // Each distinct link of an item whose QuestionPyInfo is derived, once. Characters without
     // pinyin (an empty one) sit between the two without breaking the link.
     if (!(item.flags & kPinyinDerived)) {
@@ -770,8 +770,7 @@ void KnowledgeIndex::densify(Posting& posting) {
 
 bool KnowledgeIndex::postingHas(const Posting& posting, std::uint32_t slot) const {
     if (posting.dense) {
-        return slot / 64 < posting.bits.size() &&
-               (posting.bits[slot / 64] >> (slot % 64) & 1) != 0;
+        return slot / 64 < posting.bits.size() && (posting.bits[slot / 64] >> (slot % 64) & 1) != 0;
     }
     return std::binary_search(posting.slots.begin(), posting.slots.end(), slot);
 }
@@ -979,7 +978,8 @@ void KnowledgeIndex::searchTexts(std::u16string_view units, std::string_view fol
             for (std::size_t w = 0; w < common; ++w) {
                 candidates[w] &= other.bits[w];
             }
-            std::fill(candidates.begin() + static_cast<std::ptrdiff_t>(common), candidates.end(), 0);
+            std::fill(candidates.begin() + static_cast<std::ptrdiff_t>(common), candidates.end(),
+                      0);
         } else {
             scratch.assign(words, 0);
             for (const std::uint32_t slot : other.slots) {
@@ -1000,7 +1000,8 @@ void KnowledgeIndex::searchTexts(std::u16string_view units, std::string_view fol
     }
 }
 
-void KnowledgeIndex::searchPinyin(std::string_view keyword, std::vector<std::uint64_t>& hits) const {
+void KnowledgeIndex::searchPinyin(std::string_view keyword,
+                                  std::vector<std::uint64_t>& hits) const {
     // Only derived pinyin is searched here; it is the characters' pinyin one after another.
     const std::size_t words = hits.size();
     const std::size_t n = keyword.size();
@@ -1043,7 +1044,9 @@ void KnowledgeIndex::searchPinyin(std::string_view keyword, std::vector<std::uin
         const std::string_view tail = keyword.substr(i);
         std::vector<std::uint64_t>& r = rest[i];
         bool any = itemsWith(
-            [&](const std::string& s) { return s.size() >= tail.size() && s.compare(0, tail.size(), tail) == 0; },
+            [&](const std::string& s) {
+                return s.size() >= tail.size() && s.compare(0, tail.size(), tail) == 0;
+            },
             r);
         for (std::size_t j = i + 1; j < n; ++j) {
             const auto whole = segmentIds_.find(std::string(keyword.substr(i, j - i)));
@@ -1201,8 +1204,7 @@ KnowledgeIndex::Stats KnowledgeIndex::stats() {
     bytes += slotOf_.size() * (sizeof(std::pair<const int, std::uint32_t>) + 2 * sizeof(void*)) +
              slotOf_.bucket_count() * sizeof(void*);
     bytes += units_.capacity() * sizeof(char16_t) + bytes_.capacity();
-    bytes += postingOf_.capacity() * 4 +
-             0;
+    bytes += postingOf_.capacity() * 4 + 0;
     for (const std::vector<Posting>* list : {&postings_, &segmentPostings_, &linkPostings_}) {
         bytes += list->capacity() * sizeof(Posting);
         for (const Posting& posting : *list) {

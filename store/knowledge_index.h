@@ -106,18 +106,14 @@ private:
     std::string_view shortOf(const Item& item) const;
     std::string_view keptPinyinOf(const Item& item) const;
     // The pinyin made from the title and content units, or false when a unit has none.
-    bool derivedPinyin(std::u16string_view title, std::u16string_view content,
-                       std::string& out);
+    bool derivedPinyin(std::u16string_view title, std::u16string_view content, std::string& out);
     std::uint16_t segmentOf(char16_t unit);
 
     // n-grams
     void nextStamp();
-    template <class Visit>
-    void forEachGram(const Item& item, Visit visit);
-    template <class Visit>
-    void forEachSegment(const Item& item, Visit visit);
-    template <class Visit>
-    void forEachLink(const Item& item, Visit visit);
+    template <class Visit> void forEachGram(const Item& item, Visit visit);
+    template <class Visit> void forEachSegment(const Item& item, Visit visit);
+    template <class Visit> void forEachLink(const Item& item, Visit visit);
     Posting& gramPosting(std::uint32_t gram);
     Posting& segmentPosting(std::uint16_t segment);
     void postingAdd(Posting& posting, std::uint32_t slot, bool appending);
@@ -132,8 +128,7 @@ private:
     void resort();
 
     // searching
-    bool textsContain(const Item& item, std::string_view keyword,
-                      std::u16string_view units) const;
+    bool textsContain(const Item& item, std::string_view keyword, std::u16string_view units) const;
     void searchTexts(std::u16string_view units, std::string_view folded,
                      std::vector<std::uint64_t>& hits) const;
     void searchPinyin(std::string_view keyword, std::vector<std::uint64_t>& hits) const;
@@ -172,7 +167,7 @@ private:
 
     std::vector<std::int32_t> postingOf_; // gram -> index into postings_, -1 when none
     std::vector<Posting> postings_;
-    std::vector<Posting> segmentPostings_;   // character pinyin -> items with a derived pinyin
+    std::vector<Posting> segmentPostings_; // character pinyin -> items with a derived pinyin
     std::vector<std::uint32_t> segmentStamp_;
     std::vector<Posting> linkPostings_; // a character's pinyin and the next one's first letter
     std::vector<std::uint32_t> linkStamp_;

@@ -153,11 +153,11 @@ void DataStore::scanKnowledgeIds(const std::string& keyword, std::vector<int>& i
     // ASCII letters in either case, like the LIKE search it replaces. The index answers every
     // keyword that is UTF-8 text; this serves the rest.
     const std::string k = sqlQuote(keyword);
-    SqlQuery q = conn_->runQuery(
-        "select KnowledgeId, ClickNum from  T_Corvel_Knowledge_Info where ( "
-        "contains(ShortPyInfo, " +
-        k + ") or contains(title, " + k + ") or contains(QuestionPyInfo, " + k +
-        ") or contains(content, " + k + ") )");
+    SqlQuery q =
+        conn_->runQuery("select KnowledgeId, ClickNum from  T_Corvel_Knowledge_Info where ( "
+                        "contains(ShortPyInfo, " +
+                        k + ") or contains(title, " + k + ") or contains(QuestionPyInfo, " + k +
+                        ") or contains(content, " + k + ") )");
     // Most used first, never used (NULL) last, ties in table order.
     struct Hit {
         long long clicks;
@@ -192,8 +192,8 @@ std::vector<OneClickReply> DataStore::knowledgeRowsById(const std::vector<int>& 
             for (std::size_t i = 0; i < ids.size(); ++i) {
                 at.emplace(ids[i], i);
             }
-            SqlQuery q = conn_->runQuery(
-                "select KnowledgeId, Title, Content from T_Corvel_Knowledge_Info");
+            SqlQuery q =
+                conn_->runQuery("select KnowledgeId, Title, Content from T_Corvel_Knowledge_Info");
             while (!q.atEnd()) {
                 const auto found = at.find(q.intField(0));
                 if (found != at.end()) {

@@ -73,15 +73,67 @@ protected:
 };
 
 const std::vector<std::string> kKeywords = {
-    "", "a", "A", "zh", "ZH", "bz", "Bz", "bangzhu", "BangZhu", "bangzhuzhongxin",
-    "angzhuzhon", "tuihuo", "huo", "uot", "zhongguo", "ngg", "帮", "帮助中心", "助中", "中心退",
-    "退货流程", "'", "''", "%", "_", "100%", "a_b", "a%b", "Hello", "hELLO wOrld", "o w",
-    "qq", "QQ群", "群", "custom", "CUSTOM py", "?", "\xF0\x9F\x98\x80", "emoji \xF0\x9F\x98\x80",
-    "12345", "234", "1", "7", "\\", "no such thing", "xyzzy", "xyzzyxyzzy", "客服",
+    "",
+    "a",
+    "A",
+    "zh",
+    "ZH",
+    "bz",
+    "Bz",
+    "bangzhu",
+    "BangZhu",
+    "bangzhuzhongxin",
+    "angzhuzhon",
+    "tuihuo",
+    "huo",
+    "uot",
+    "zhongguo",
+    "ngg",
+    "帮",
+    "帮助中心",
+    "助中",
+    "中心退",
+    "退货流程",
+    "'",
+    "''",
+    "%",
+    "_",
+    "100%",
+    "a_b",
+    "a%b",
+    "Hello",
+    "hELLO wOrld",
+    "o w",
+    "qq",
+    "QQ群",
+    "群",
+    "custom",
+    "CUSTOM py",
+    "?",
+    "\xF0\x9F\x98\x80",
+    "emoji \xF0\x9F\x98\x80",
+    "12345",
+    "234",
+    "1",
+    "7",
+    "\\",
+    "no such thing",
+    "xyzzy",
+    "xyzzyxyzzy",
+    "客服",
     "\xE5\xAE\xA2", // 客
     "\xAE",         // the middle of a character: not UTF-8, still matched byte by byte
     "\xE5\xE5",     // two lead bytes
-    "ab\xE5", "  ", " ", "\t", "null", "blob", "z", "9", "ZHONG", "zhon",
+    "ab\xE5",
+    "  ",
+    " ",
+    "\t",
+    "null",
+    "blob",
+    "z",
+    "9",
+    "ZHONG",
+    "zhon",
 };
 
 TEST_F(KnowledgeIndexTest, AnswersLikeAScanOfEveryRow) {
@@ -117,7 +169,7 @@ TEST_F(KnowledgeIndexTest, AnswersLikeAScanOfEveryRow) {
     EXPECT_EQ(search("%"), (std::vector<int>{2}));
     EXPECT_EQ(search("custom"), (std::vector<int>{501}));
     EXPECT_EQ(search("\xE5\xAE\xA2"), (std::vector<int>{6, 503})); // -1 ties with NULL
-    EXPECT_EQ(search("bangzhu"), (std::vector<int>{1, 506})); // 505 has no pinyin
+    EXPECT_EQ(search("bangzhu"), (std::vector<int>{1, 506}));      // 505 has no pinyin
     const std::vector<int> all = search("");
     EXPECT_EQ(all.size(), 14u); // every row but the one with four NULL fields
     EXPECT_EQ(std::vector<int>(all.begin(), all.begin() + 4), (std::vector<int>{502, 1, 5, 501}));
@@ -129,8 +181,9 @@ TEST_F(KnowledgeIndexTest, AnswersLikeAScanOfEveryRow) {
 TEST_F(KnowledgeIndexTest, RandomTextsAndKeywordsAgreeWithTheScan) {
     std::mt19937 rng(12345);
     const std::vector<std::string> pieces = {
-        "帮", "助", "中", "心", "退", "货", "流", "程", "国", "人", "长", "重", "行", "乐",
-        "亍", "乂", "，", "A", "b", "Zh", "ong", " ", "1", "%", "_", "'", "\xF0\x9F\x98\x80"};
+        "帮", "助", "中",  "心", "退", "货", "流", "程", "国",
+        "人", "长", "重",  "行", "乐", "亍", "乂", "，", "A",
+        "b",  "Zh", "ong", " ",  "1",  "%",  "_",  "'",  "\xF0\x9F\x98\x80"};
     auto randomText = [&](int maxPieces) {
         std::string s;
         const int n = std::uniform_int_distribution<int>(0, maxPieces)(rng);
@@ -161,7 +214,8 @@ TEST_F(KnowledgeIndexTest, RandomTextsAndKeywordsAgreeWithTheScan) {
         q.advance();
     }
     for (int i = 0; i < 400; ++i) {
-        const std::string& f = fields[std::uniform_int_distribution<std::size_t>(0, fields.size() - 1)(rng)];
+        const std::string& f =
+            fields[std::uniform_int_distribution<std::size_t>(0, fields.size() - 1)(rng)];
         if (f.empty()) {
             continue;
         }
@@ -242,14 +296,17 @@ TEST_F(KnowledgeIndexTest, StatementsRunOnTheConnectionDirectlyAreSeen) {
     const std::vector<Case> cases = {
         {"delete from  T_Corvel_Knowledge_Info where KnowledgeId = " + ida, "bangzhu", {b}},
         {"update T_Corvel_Knowledge_Info set Content = 'renamed' where KnowledgeId = " + idc,
-         "renamed", {c}},
+         "renamed",
+         {c}},
         {"update T_Corvel_Knowledge_Info set ClickNum = 4 where KnowledgeId = " + idc, "o", {c, b}},
         {"insert into T_Corvel_Knowledge_Info (KnowledgeId, Title) values (77, 'raw insert')",
-         "raw", {77}},
+         "raw",
+         {77}},
         {"update T_Corvel_Knowledge_Info set KnowledgeId = 78 where KnowledgeId = 77", "raw", {78}},
         {"delete from T_Corvel_Knowledge_Info", "o", {}}, // every row, without a where clause
         {"insert into T_Corvel_Knowledge_Info (KnowledgeId, Title) values (5, 'back again')",
-         "back", {5}},
+         "back",
+         {5}},
         {"alter table T_Corvel_Knowledge_Info rename to T_Old", "back", {}},
         {"create table T_Corvel_Knowledge_Info as select * from T_Old", "back", {5}},
         {"drop table T_Corvel_Knowledge_Info", "back", {}},
