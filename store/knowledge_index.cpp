@@ -216,14 +216,12 @@ KnowledgeIndex::~KnowledgeIndex() {
 void KnowledgeIndex::attachHooks() {
     DbLock lock(db_);
     sqlite3_update_hook(db_, &KnowledgeIndex::onUpdateHook, this);
-    sqlite3_commit_hook(db_, &KnowledgeIndex::onCommit, this);
     sqlite3_rollback_hook(db_, &KnowledgeIndex::onRollback, this);
 }
 
 void KnowledgeIndex::detachHooks() {
     DbLock lock(db_);
     sqlite3_update_hook(db_, nullptr, nullptr);
-    sqlite3_commit_hook(db_, nullptr, nullptr);
     sqlite3_rollback_hook(db_, nullptr, nullptr);
 }
 
@@ -248,13 +246,6 @@ void KnowledgeIndex::onUpdateHook(void* self, int op, const char* db, const char
     index->pending_.push_back({rowid, op == SQLITE_UPDATE, op == SQLITE_DELETE});
 }
 
-int KnowledgeIndex::onCommit(void* self) {
-    auto* index = static_cast<KnowledgeIndex*>(self);
-    std::lock_guard<std::mutex> lock(index->pendingMutex_);
-    index->uncommitted_ = 0;
-    return 0;
-}
-
 void KnowledgeIndex::onRollback(void* self) {
     // Rows written in the transaction may already be in the index; which ones it is simplest
     // not to guess (a row that was given a new id, for one, was never reported under its old).
@@ -265,6 +256,11 @@ void KnowledgeIndex::onRollback(void* self) {
         std::vector<Change>().swap(index->pending_);
     }
     index->uncommitted_ = 0;
+}
+
+void KnowledgeIndex::retryLater() {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    rebuildNeeded_ = true;
 }
 
 bool KnowledgeIndex::movedRows(const std::vector<Change>& changes) const {
@@ -313,6 +309,9 @@ void KnowledgeIndex::sync() {
         full = rebuildNeeded_;
         rebuildNeeded_ = false;
         reported = reportedChanges_;
+        if (sqlite3_get_autocommit(db_) != 0) {
+            uncommitted_ = 0; // no transaction is open: what was written is for good
+        }
     }
     full = full || dataVersion != seenDataVersion_ || schemaVersion != seenSchemaVersion_ ||
            totalChanges - seenTotalChanges_ != reported - seenReported_ ||
@@ -360,10 +359,14 @@ void KnowledgeIndex::rebuild() {
     linkPostings_.assign(kLinkBuckets, Posting());
     sqlite3_stmt* q = prepare(db_, kSelect);
     if (q) {
-        while (sqlite3_step(q) == SQLITE_ROW) {
+        int rc;
+        while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
             addItem(Row(q), true);
         }
         sqlite3_finalize(q);
+        if (rc != SQLITE_DONE) {
+            retryLater(); // the file was busy or failed: read it all again next time
+        }
     }
     for (std::vector<Posting>* list : {&postings_, &segmentPostings_, &linkPostings_}) {
         for (Posting& posting : *list) {
@@ -390,6 +393,13 @@ void KnowledgeIndex::applyRow(long long rowid, bool keepOrder) {
     }
     sqlite3_bind_int64(readRow_, 1, rowid);
     const int rc = sqlite3_step(readRow_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        // Not read (busy, for one): the item stays as it was and everything is read again
+        // next time.
+        sqlite3_reset(readRow_);
+        retryLater();
+        return;
+    }
     const auto found = slotOf_.find(static_cast<int>(rowid));
     if (rc == SQLITE_ROW) {
         const Row row(readRow_);

@@ -86,11 +86,11 @@ private:
     void rebuild();
     void applyRow(long long rowid, bool keepOrder);
     bool movedRows(const std::vector<Change>& changes) const;
+    void retryLater();
     void attachHooks();
     void detachHooks();
     static void onUpdateHook(void* self, int op, const char* db, const char* table,
                              long long rowid);
-    static int onCommit(void* self);
     static void onRollback(void* self);
     long long pragma(sqlite3_stmt* statement);
 
@@ -144,7 +144,7 @@ private:
     // What the hooks report (under pendingMutex_; the hooks run inside SQLite's calls).
     std::mutex pendingMutex_;
     std::vector<Change> pending_; // rows to read again, in the order written
-    std::size_t uncommitted_ = 0; // rows of the table written since the last commit
+    std::size_t uncommitted_ = 0; // rows of the table written, perhaps in an open transaction
     long long reportedChanges_ = 0;
     bool rebuildNeeded_ = true;
 

@@ -1,5 +1,7 @@
 // The keyword search through its in-memory index: same answers as a scan of every row, and
 // never stale when the database changes under it.
+#include "spreadsheet_fixtures.h"
+#include "store/knowledge_import.h"
 #include "support/store_fixture.h"
 
 #include <algorithm>
@@ -278,6 +280,22 @@ TEST_F(KnowledgeIndexTest, EveryWriteOfTheStoreIsSeen) {
     EXPECT_EQ(search("transient"), (std::vector<int>{}));
     EXPECT_EQ(search("tuihuo"), (std::vector<int>{b}));
     EXPECT_EQ(store->knowledgeIndexStats().items, 3u);
+}
+
+TEST_F(KnowledgeIndexTest, AnImportIsSeenAndACancelledOneIsNot) {
+    const int a = add("first", "answer");
+    EXPECT_EQ(search("answer"), (std::vector<int>{a}));
+    StoreImportOwner owner(*store);
+    owner.setProgress([](int done, int) { return done < 3; }); // cancelled after three rows
+    EXPECT_EQ(importKnowledgeWorkbook(*store, test::workbookFixture("kb_sample.csv"), owner), -1);
+    EXPECT_EQ(search("tuihuo"), (std::vector<int>{}));
+    EXPECT_EQ(search("ruhe"), reference("ruhe"));
+    owner.setProgress(nullptr);
+    ASSERT_EQ(importKnowledgeWorkbook(*store, test::workbookFixture("kb_sample.csv"), owner), 8);
+    EXPECT_EQ(search("ruhetuihuo").size(), 1u); // 如何退货
+    for (const std::string k : {"tuihuo", "quote", "\xE5\x8F\x91\xE8\xB4\xA7", "", "a"}) {
+        EXPECT_EQ(search(k), reference(k)) << k;
+    }
 }
 
 TEST_F(KnowledgeIndexTest, StatementsRunOnTheConnectionDirectlyAreSeen) {
