@@ -18,21 +18,33 @@ class SQLiteConn;
 
 // Answers the keyword search of the knowledge items without reading every row.
 //
-// Each item keeps its Title and Content as UTF-16 (ASCII letters folded to lower case),
-// its ShortPyInfo as bytes, and its QuestionPyInfo only when it is not the pinyin of its
-// title and content (it almost always is, and is then rebuilt from them on demand). Over
-// these sit posting lists of character n-grams, one list per n-gram, taken per field so no
-// n-gram spans two fields: every ASCII character, pair and triple (exact), other characters
-// hashed into buckets. A keyword's candidates are the items in all of its n-grams' lists;
-// keywords of up to three ASCII characters need nothing more, longer ones are verified
-// against the kept texts. The matching items come out in the search's order: most used
-// first, never used last, ties by KnowledgeId.
+// Each item keeps its Title and Content as UTF-16 (ASCII letters folded to lower case), its
+// ShortPyInfo as bytes, and its QuestionPyInfo only when it is not the pinyin of its title
+// and content (it almost always is; it is then "derived" and not kept).
 //
-// Before every search the index catches up with the database: writes on its own connection
-// are reported row by row by SQLite's update hook; a write by another connection changes
-// "PRAGMA data_version", and a change of the table itself "PRAGMA schema_version"; writes the
-// hook does not report (a "delete from" without a where clause) show as a difference between
-// the connection's change count and the rows reported. Those cases rebuild the whole index.
+// The kept texts carry posting lists of character n-grams, taken per field so no n-gram spans
+// two fields: every ASCII character, pair and triple (exact), other characters hashed into
+// buckets. A keyword's candidates are the items in all of its n-grams' lists; keywords of up
+// to three ASCII characters need nothing more, longer ones are verified against the texts.
+//
+// A derived pinyin is the characters' own pinyin one after another, so it is searched through
+// them: a posting list per character pinyin ("zhong"), and hashed links from a character's
+// pinyin to the first letter of the next one's. A keyword inside one character's pinyin
+// matches exactly the items in those lists; one that runs across characters must find each
+// piece and the first link, and the few candidates left are verified.
+//
+// The matching items come out in the search's order: most used first, never used last, ties
+// by KnowledgeId.
+//
+// Before every search the index catches up with the database. Writes on its own connection are
+// reported row by row by SQLite's update hook and read again. A rebuild from the whole table
+// follows a write by another connection ("PRAGMA data_version"), a change of the schema
+// ("PRAGMA schema_version"), a write the hook does not report (a "delete from" without a where
+// clause shows as a difference between the connection's change count and the rows reported),
+// an update of a row that did not exist (a row given a new KnowledgeId is reported under the
+// new one only), a rolled-back transaction that wrote items, and a read that failed. Rows
+// deleted silently by "or replace" on a unique index other than KnowledgeId's would not be
+// seen; the table has no such index.
 class KnowledgeIndex {
 public:
     // Attaches to the connection (its hooks); the connection must outlive the index.
