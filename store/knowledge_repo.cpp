@@ -176,6 +176,12 @@ void DataStore::scanKnowledgeIds(const std::string& keyword, std::vector<int>& i
     }
 }
 
+namespace {
+// From this many ids on, reading the whole table once is faster than a lookup per id
+// (some 3 microseconds each against about 80 ms for 100,000 items).
+constexpr std::size_t kRowsReadByScan = 20000;
+} // namespace
+
 std::vector<OneClickReply> DataStore::knowledgeRowsById(const std::vector<int>& ids) {
     std::vector<OneClickReply> rows(ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -185,8 +191,8 @@ std::vector<OneClickReply> DataStore::knowledgeRowsById(const std::vector<int>& 
         return rows;
     }
     try {
-        if (ids.size() > 2000) {
-            // Many rows: one pass over the table beats a lookup per row.
+        if (ids.size() > kRowsReadByScan) {
+            // Very many rows: one pass over the table beats a lookup per row.
             std::unordered_map<int, std::size_t> at;
             at.reserve(ids.size());
             for (std::size_t i = 0; i < ids.size(); ++i) {

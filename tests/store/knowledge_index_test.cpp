@@ -388,7 +388,7 @@ TEST_F(KnowledgeIndexTest, RowsComeBackByIdInTheOrderAsked) {
     EXPECT_EQ(rows[3].title, "title b");
     // Many ids at once take one pass over the table; the answer is the same.
     std::vector<int> many;
-    for (int i = 0; i < 2500; ++i) {
+    for (int i = 0; i < 20500; ++i) {
         many.push_back(i % 3 == 0 ? a : i % 3 == 1 ? b : 5000 + i);
     }
     const std::vector<OneClickReply> bulk = store->knowledgeRowsById(many);
