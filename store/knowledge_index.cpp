@@ -370,10 +370,15 @@ void KnowledgeIndex::rebuild() {
     }
     for (std::vector<Posting>* list : {&postings_, &segmentPostings_, &linkPostings_}) {
         for (Posting& posting : *list) {
-            if (static_cast<std::size_t>(posting.count) * 32 > items_.size()) {
-                densify(posting);
-            } else {
+            if (static_cast<std::size_t>(posting.count) * 32 <= items_.size()) {
+                sparsify(posting);
                 posting.slots.shrink_to_fit();
+            } else {
+                if (!posting.dense) {
+                    densify(posting);
+                }
+                posting.bits.resize(items_.size() / 64 + 1, 0);
+                posting.bits.shrink_to_fit();
             }
         }
     }
@@ -741,13 +746,22 @@ void KnowledgeIndex::postingAdd(Posting& posting, std::uint32_t slot, bool appen
         posting.bits[slot / 64] |= std::uint64_t{1} << (slot % 64);
         return;
     }
-    if (appending || posting.slots.empty() || posting.slots.back() < slot) {
+    if (appending) {
+        // A full read: a list that is already long for the items read so far turns into a
+        // bitmap now rather than at the end (the end puts each list in its final form).
+        posting.slots.push_back(slot);
+        if (posting.count >= 256 && static_cast<std::size_t>(posting.count) * 32 > slot + 1u) {
+            densify(posting);
+        }
+        return;
+    }
+    if (posting.slots.empty() || posting.slots.back() < slot) {
         posting.slots.push_back(slot);
     } else {
         posting.slots.insert(std::lower_bound(posting.slots.begin(), posting.slots.end(), slot),
                              slot);
     }
-    if (!appending && static_cast<std::size_t>(posting.count) * 32 > items_.size() + 1024) {
+    if (static_cast<std::size_t>(posting.count) * 32 > items_.size() + 1024) {
         densify(posting);
     }
 }
@@ -776,6 +790,21 @@ void KnowledgeIndex::densify(Posting& posting) {
     }
     std::vector<std::uint32_t>().swap(posting.slots);
     posting.dense = true;
+}
+
+void KnowledgeIndex::sparsify(Posting& posting) {
+    if (!posting.dense) {
+        return;
+    }
+    posting.slots.clear();
+    posting.slots.reserve(posting.count);
+    for (std::size_t w = 0; w < posting.bits.size(); ++w) {
+        for (std::uint64_t bits = posting.bits[w]; bits; bits &= bits - 1) {
+            posting.slots.push_back(static_cast<std::uint32_t>(w * 64 + __builtin_ctzll(bits)));
+        }
+    }
+    std::vector<std::uint64_t>().swap(posting.bits);
+    posting.dense = false;
 }
 
 bool KnowledgeIndex::postingHas(const Posting& posting, std::uint32_t slot) const {

@@ -131,6 +131,7 @@ private:
     void postingAdd(Posting& posting, std::uint32_t slot, bool appending);
     void postingRemove(Posting& posting, std::uint32_t slot);
     void densify(Posting& posting);
+    void sparsify(Posting& posting);
     bool postingHas(const Posting& posting, std::uint32_t slot) const;
 
     // ordering
