@@ -96,6 +96,9 @@ public:
     std::vector<OneClickReply> knowledgeRowsById(const std::vector<int>& ids);
     // What the search's in-memory index holds (it is built by the first search).
     KnowledgeIndex::Stats knowledgeIndexStats();
+    // Builds the search's index now, so that the operator's first keystroke does not wait for
+    // it (the program calls this once it has started).
+    void prepareKnowledgeSearch() { knowledgeIndexStats(); }
 
     void loadOneClickReplies();
     void addOneClickReply(int knowledgeId, const std::string& title, const std::string& content);
