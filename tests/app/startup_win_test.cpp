@@ -1,6 +1,7 @@
 // Start-up of quillet.exe under Wine: one copy only, the updater and the usage report reaching
 // the local server, and "退出" ending the program with 1 after writing conf.dat.
 #include "platform/version.h"
+#include "platform/win/handles_win.h"
 #include "qq/win/standin_process_win.h"
 #include "server/win/server_contact_win.h"
 #include "store/data_store.h"
@@ -185,23 +186,31 @@ std::wstring windowText(HWND w) {
 
 // The operator's road through the search box: click into it, clear it, type a keyword and
 // wait until the popup under it shows `rows` rows.
-bool searchFor(HWND panel, const std::wstring& keyword, int rows) {
+::testing::AssertionResult searchFor(HWND panel, const std::wstring& keyword, int rows) {
     HWND edit = test::panelSearchEdit(panel);
     HWND popup = test::panelSearchPopup(panel);
     if (!edit || !popup) {
-        return false;
+        return ::testing::AssertionFailure() << "no search box";
     }
     test::clickInto(edit);
     test::pressKey(VK_ESCAPE);
     test::typeText(keyword);
-    return pumpUntil(
+    RECT r{};
+    const bool shown = pumpUntil(
         [&] {
-            RECT r{};
             GetWindowRect(popup, &r);
             return IsWindowVisible(popup) && r.left != -1000 &&
                    r.bottom - r.top == 30 * std::min(rows, 3) + 4 && windowText(edit) == keyword;
         },
         10000);
+    if (shown) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "box shows \"" << win::narrow(windowText(edit)) << "\", popup "
+           << (IsWindowVisible(popup) ? "shown" : "hidden") << " at " << r.left << "," << r.top
+           << " " << r.right - r.left << "x" << r.bottom - r.top << ", focus in "
+           << GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
 }
 
 TEST_F(StartupTest, SearchBoxPastesTheChosenAnswerIntoTheChat) {
