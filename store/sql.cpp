@@ -485,9 +485,17 @@ void SqlDatabase::checkOpen() const {
 }
 
 void SqlDatabase::open(const std::string& pathUtf8) {
+    openWith(pathUtf8, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+void SqlDatabase::openReadOnly(const std::string& pathUtf8) {
+    openWith(pathUtf8, SQLITE_OPEN_READONLY);
+}
+
+void SqlDatabase::openWith(const std::string& pathUtf8, int flags) {
     close();
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open(pathUtf8.c_str(), &db);
+    const int rc = sqlite3_open_v2(pathUtf8.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string detail = errorText(db);
         sqlite3_close(db);

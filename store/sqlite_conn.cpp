@@ -94,6 +94,16 @@ std::unique_ptr<SQLiteConn> SQLiteConn::open(const std::string& pathUtf8) {
     return std::unique_ptr<SQLiteConn>(new SQLiteConn(std::move(db)));
 }
 
+std::unique_ptr<SQLiteConn> SQLiteConn::openReadOnly(const std::string& pathUtf8) {
+    auto db = std::make_unique<SqlDatabase>();
+    try {
+        db->openReadOnly(pathUtf8);
+    } catch (const SqlError&) {
+        return nullptr;
+    }
+    return std::unique_ptr<SQLiteConn>(new SQLiteConn(std::move(db)));
+}
+
 int SQLiteConn::runStatement(const std::string& sqlUtf8) noexcept {
     try {
         return db_->runStatement(sqlUtf8);
