@@ -17,10 +17,22 @@ trap 'wine_env_stop; rm -rf "$RUN"' EXIT
 timeout 600 wine "$WIN/tools/chat_standin/chat_standin.exe" --atl --title "阿明" >/dev/null 2>&1 &
 sleep 2
 start=$(date +%s.%N)
-(cd "$RUN/Quillet" && timeout 600 wine ./quillet.exe >/dev/null 2>&1 &)
+(cd "$RUN/Quillet" && exec timeout 600 wine ./quillet.exe) >/dev/null 2>&1 &
+launcher=$!
 timeout 60 wine "$WIN/tools/demo_driver/demo_driver.exe" --reply -1 >/dev/null
 ready=$(date +%s.%N)
-pid=$(pgrep -x quillet.exe | head -n 1)
+# Only the copy this script started counts: wine runs the program in the process that timeout
+# started, so it is timeout's child (another quillet.exe on the machine is never looked at).
+pid=""
+for child in $(pgrep -P "$launcher"); do
+    if [ "$(cat "/proc/$child/comm" 2>/dev/null)" = "quillet.exe" ]; then
+        pid=$child
+    fi
+done
+if [ -z "$pid" ]; then
+    echo "the quillet.exe started here is not running" >&2
+    exit 1
+fi
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 hz=$(getconf CLK_TCK)
 # Put the chat in front so that the panel follows it while idling.

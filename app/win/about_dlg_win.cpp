@@ -59,7 +59,8 @@ void AboutDialog::paint(HDC dc) {
     UniqueFont font(CreateFontIndirectW(&metrics.lfMessageFont));
     SelectObjectScope selected(dc, font.get());
     RECT version = kVersionRect;
-    const std::wstring versionLine = L"版本 ：Ver " + version_;
+    // "Ver" would say "version" a second time after 版本.
+    const std::wstring versionLine = L"版本： " + version_;
     DrawTextW(dc, versionLine.c_str(), -1, &version, DT_LEFT | DT_TOP | DT_SINGLELINE);
     RECT copyright = kVersionRect;
     OffsetRect(&copyright, 0, kCopyrightOffset);
