@@ -43,4 +43,9 @@ char32_t nextCodePoint(std::string_view utf8, std::size_t& pos);
 // Appends the UTF-8 form of one code point.
 void appendUtf8(std::string& out, char32_t codePoint);
 
+// The back end's code page 936 form of one code point (iconv natively, WideCharToMultiByte on
+// Windows): its length, with the bytes in `out`, or 0 when 936 has no form for it.
+// utf8ToGbk and gbkCanEncode ask it once per code point and remember the answer.
+int encodeGbkCodePoint(char32_t codePoint, char out[4]);
+
 } // namespace quillet

@@ -6,6 +6,7 @@
 #include "store/date_time.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace quillet {
 
@@ -160,6 +161,26 @@ constexpr const char* kInsertItem =
     "insert into T_Corvel_Knowledge_Info ( "
     "cateid,Title,Content,createdate,updatedate,DelFlag,QuestionPyInfo,ShortPyInfo )  values ( "
     "?1,?2,?3,?4,?4,0,?5,?6 ) returning KnowledgeId";
+// A new item is shown in the order it was added: its showorder is its own id.
+constexpr const char* kSetOrder =
+    "update T_Corvel_Knowledge_Info set showorder = ?1 where KnowledgeId = ?1";
+
+// The date and time text of now, formatted again only when the second changes.
+class ClockText {
+public:
+    const std::string& now() {
+        const std::time_t second = std::time(nullptr);
+        if (text_.empty() || second != second_) {
+            second_ = second;
+            text_ = nowText();
+        }
+        return text_;
+    }
+
+private:
+    std::time_t second_ = 0;
+    std::string text_;
+};
 } // namespace
 
 int importKnowledgeWorkbook(DataStore& store, const std::string& pathUtf8,
@@ -187,6 +208,8 @@ int importKnowledgeWorkbook(DataStore& store, const std::string& pathUtf8,
     try {
         SqlTransaction transaction(*conn);
         SqlStatement insert = conn->compileStatement(kInsertItem);
+        SqlStatement setOrder = conn->compileStatement(kSetOrder);
+        ClockText clock;
         cancelled = !owner.importProgress(0, total);
         for (int r = 2; r <= rows && !cancelled; ++r) {
             const std::string& title = cells.text(r, 1);
@@ -202,7 +225,7 @@ int importKnowledgeWorkbook(DataStore& store, const std::string& pathUtf8,
             insert.bindInt(1, cateId);
             insert.bindText(2, title);
             insert.bindText(3, content);
-            insert.bindText(4, nowText());
+            insert.bindText(4, clock.now());
             insert.bindText(5, pinyin.full);
             insert.bindText(6, pinyin.initials);
             int id = -1;
@@ -216,12 +239,15 @@ int importKnowledgeWorkbook(DataStore& store, const std::string& pathUtf8,
             if (id <= 0) {
                 throw SqlError(kSqlWrapperError, "an item was not inserted");
             }
-            store.setKnowledgeOrder(id, id);
+            setOrder.bindInt(1, id);
+            setOrder.runStatement();
+            setOrder.rewind();
             ++n;
             cancelled = !owner.importProgress(n, total);
         }
         if (!cancelled) {
             insert.finish();
+            setOrder.finish();
             transaction.commit();
         }
     } catch (const SqlError& e) {
