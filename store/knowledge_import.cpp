@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 
 namespace quillet {
 
@@ -155,15 +156,19 @@ std::string ImportReport::message() const {
 }
 
 namespace {
-// The new row's id comes back from the insert itself, so a statement that another thread runs
-// on the shared connection between the insert and the read cannot change it.
+// New rows get the id SQLite would choose, one above the largest, named in the statement so
+// that the item's showorder, which is its own id, is written with the row rather than by a
+// second statement. Whether the row went in is told by this statement's own result, so a
+// statement that another thread runs on the shared connection cannot mislead it; an id that
+// such a statement took in the meantime is refused (SQLITE_CONSTRAINT) and the next free one
+// is asked for.
 constexpr const char* kInsertItem =
     "insert into T_Corvel_Knowledge_Info ( "
-    "cateid,Title,Content,createdate,updatedate,DelFlag,QuestionPyInfo,ShortPyInfo )  values ( "
-    "?1,?2,?3,?4,?4,0,?5,?6 ) returning KnowledgeId";
-// A new item is shown in the order it was added: its showorder is its own id.
-constexpr const char* kSetOrder =
-    "update T_Corvel_Knowledge_Info set showorder = ?1 where KnowledgeId = ?1";
+    "KnowledgeId,cateid,Title,Content,createdate,updatedate,DelFlag,QuestionPyInfo,ShortPyInfo,"
+    "showorder )  values ( ?7,?1,?2,?3,?4,?4,0,?5,?6,?7 )";
+constexpr const char* kNextItemId =
+    "select ifnull(max(KnowledgeId), 0) + 1 from T_Corvel_Knowledge_Info";
+constexpr int kSqliteConstraint = 19;
 
 // The date and time text of now, formatted again only when the second changes.
 class ClockText {
@@ -208,7 +213,7 @@ int importKnowledgeWorkbook(DataStore& store, const std::string& pathUtf8,
     try {
         SqlTransaction transaction(*conn);
         SqlStatement insert = conn->compileStatement(kInsertItem);
-        SqlStatement setOrder = conn->compileStatement(kSetOrder);
+        int nextId = conn->runScalar(kNextItemId);
         ClockText clock;
         cancelled = !owner.importProgress(0, total);
         for (int r = 2; r <= rows && !cancelled; ++r) {
@@ -228,26 +233,27 @@ int importKnowledgeWorkbook(DataStore& store, const std::string& pathUtf8,
             insert.bindText(4, clock.now());
             insert.bindText(5, pinyin.full);
             insert.bindText(6, pinyin.initials);
-            int id = -1;
-            {
-                SqlQuery inserted = insert.runQuery();
-                if (!inserted.atEnd()) {
-                    id = inserted.intField(0, -1);
+            for (int attempt = 0;; ++attempt) {
+                if (nextId <= 0) {
+                    throw SqlError(kSqlWrapperError, "no id for a new item");
+                }
+                insert.bindInt(7, nextId);
+                try {
+                    insert.runStatement();
+                    break;
+                } catch (const SqlError& e) {
+                    if ((e.code() & 0xFF) != kSqliteConstraint || attempt >= 3) {
+                        throw;
+                    }
+                    nextId = conn->runScalar(kNextItemId);
                 }
             }
-            insert.rewind();
-            if (id <= 0) {
-                throw SqlError(kSqlWrapperError, "an item was not inserted");
-            }
-            setOrder.bindInt(1, id);
-            setOrder.runStatement();
-            setOrder.rewind();
+            nextId = nextId < std::numeric_limits<int>::max() ? nextId + 1 : 0;
             ++n;
             cancelled = !owner.importProgress(n, total);
         }
         if (!cancelled) {
             insert.finish();
-            setOrder.finish();
             transaction.commit();
         }
     } catch (const SqlError& e) {

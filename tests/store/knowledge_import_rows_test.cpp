@@ -3,6 +3,8 @@
 #include "store/knowledge_import.h"
 #include "support/store_fixture.h"
 
+#include <vector>
+
 namespace quillet {
 namespace {
 
@@ -50,6 +52,44 @@ TEST_F(ImportedRowsTest, EachRowIsStoredAsTheManagerStoresAnItem) {
         EXPECT_EQ(fields.initials, r.initials);
     }
     EXPECT_EQ(scalar("select count(*) from T_Corvel_Knowledge_Info where DelFlag = 0"), 4);
+}
+
+// The manager's own statements run on the same connection while an import is under way (the
+// import runs on a worker): an item added in between takes the id the import was about to use.
+class AddsBetweenRows : public StoreImportOwner {
+public:
+    explicit AddsBetweenRows(DataStore& store) : StoreImportOwner(store), store_(store) {}
+    int resolveImportCategory(const std::string& name) override {
+        added.push_back(store_.addKnowledgeItemEx("手工添加", "内容", 1, 0));
+        return StoreImportOwner::resolveImportCategory(name);
+    }
+    std::vector<int> added;
+
+private:
+    DataStore& store_;
+};
+
+TEST_F(ImportedRowsTest, ItemsAddedDuringTheImportKeepTheirIdsAndTheImportGoesOn) {
+    start();
+    test::writeBytes(dir.file("rows.csv"), "问题,答案\r\n甲,一\r\n乙,二\r\n丙,三\r\n");
+    const int before = scalar("select count(*) from T_Corvel_Knowledge_Info");
+    AddsBetweenRows owner(*store);
+    ASSERT_EQ(importKnowledgeWorkbook(*store, dir.file("rows.csv"), owner), 3);
+    ASSERT_EQ(owner.added.size(), 3u);
+    for (const int id : owner.added) {
+        EXPECT_GT(id, 0);
+        EXPECT_EQ(text("select Title from T_Corvel_Knowledge_Info where KnowledgeId = " +
+                       std::to_string(id)),
+                  "手工添加");
+    }
+    EXPECT_EQ(scalar("select count(*) from T_Corvel_Knowledge_Info"), before + 6);
+    EXPECT_EQ(scalar("select count(*) from T_Corvel_Knowledge_Info where showorder = KnowledgeId"),
+              before + 6);
+    // Rows in sheet order, each after the item added just before it.
+    EXPECT_LT(scalar("select KnowledgeId from T_Corvel_Knowledge_Info where Title = '甲'"),
+              scalar("select KnowledgeId from T_Corvel_Knowledge_Info where Title = '乙'"));
+    EXPECT_GT(scalar("select KnowledgeId from T_Corvel_Knowledge_Info where Title = '丙'"),
+              owner.added[2]);
 }
 
 } // namespace
