@@ -163,7 +163,11 @@ void MainDialog::followTick() {
     if (!chat->followTick(*panel_, nullptr, status)) {
         return; // tracking paused
     }
-    SetDlgItemTextW(hwnd(), IDC_STATUS_TEXT, widen(status).c_str());
+    // The same text again would only cost a message and a repaint.
+    if (status != lastStatus_) {
+        lastStatus_ = status;
+        SetDlgItemTextW(hwnd(), IDC_STATUS_TEXT, widen(status).c_str());
+    }
 }
 
 void MainDialog::startWorkers() {

@@ -6,6 +6,7 @@
 #include "app/win/tray_icon_win.h"
 #include "platform/win/handles_win.h"
 
+#include <string>
 #include <memory>
 #include <thread>
 
@@ -50,6 +51,7 @@ private:
     void hideAway();
 
     std::unique_ptr<ImDialog> panel_;
+    std::string lastStatus_; // what the status control shows
     TrayIcon tray_;
     UniqueIcon bigIcon_;
     UniqueIcon smallIcon_;
