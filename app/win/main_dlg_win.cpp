@@ -6,6 +6,7 @@
 #include "app/win/autorun_win.h"
 #include "platform/process.h"
 #include "app/win/im_dlg_win.h"
+#include "app/win/startup_trace_win.h"
 #include "qq/chat_context.h"
 #include "resources/resource.h"
 #include "server/server_contact.h"
@@ -33,6 +34,7 @@ void MainDialog::hideAway() {
 }
 
 void MainDialog::onInitDialog() {
+    startupMark("quillet: main dialog created");
     hideAway();
     const HINSTANCE instance = moduleInstance();
     bigIcon_.reset(static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUILLET),
@@ -41,6 +43,7 @@ void MainDialog::onInitDialog() {
     smallIcon_.reset(static_cast<HICON>(
         LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUILLET), IMAGE_ICON,
                    GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR)));
+    startupMark("quillet: icons loaded");
     SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
     SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
     // The mark by which a second copy of the program finds this one.
@@ -49,7 +52,9 @@ void MainDialog::onInitDialog() {
         loop->addFilter(this);
         loop->addIdleHandler(this);
     }
+    startupMark("quillet: main dialog initialising");
     tray_.install(hwnd(), IDR_TRAY_MENU, smallIcon_.get(), kCaption);
+    startupMark("quillet: tray icon added");
     SetTimer(hwnd(), kWorkersTimer, 100, nullptr);
     SetTimer(hwnd(), kFollowTimer, 200, nullptr);
     if (app().store && app().store->settings().showToday) {
@@ -61,6 +66,7 @@ void MainDialog::onInitDialog() {
         app().chat->searchListWindow = reinterpret_cast<WindowId>(panel_->searchListWindow());
     }
     panel_->park();
+    startupMark("quillet: panel made");
 }
 
 std::optional<LRESULT> MainDialog::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
