@@ -4,9 +4,10 @@
 #include "app/win/about_dlg_win.h"
 #include "app/win/app_context_win.h"
 #include "app/win/autorun_win.h"
-#include "platform/process.h"
 #include "app/win/im_dlg_win.h"
 #include "app/win/startup_trace_win.h"
+#include "kb_ui/win/faq_item_add_dlg_win.h"
+#include "platform/process.h"
 #include "qq/chat_context.h"
 #include "resources/resource.h"
 #include "server/server_contact.h"
@@ -136,9 +137,20 @@ bool MainDialog::onSharedCommand(UINT id, HWND activeOwner) {
     case ID_FEEDBACK:
         openUrl(feedbackPageUrl());
         return true;
+    case ID_ADD_QUESTION:
+        addAnswer(activeOwner, 1);
+        return true;
     default:
         return false;
     }
+}
+
+int MainDialog::addAnswer(HWND owner, int importantType) {
+    kb::CFaqItemAddDlg dialog(app().store, 0, L"", L"", importantType);
+    if (dialog.Run(owner) != IDOK) {
+        return -1;
+    }
+    return kb::storeNewAnswer(app().store, dialog.Form());
 }
 
 void MainDialog::onTimer(UINT_PTR id) {
