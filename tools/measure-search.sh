@@ -18,7 +18,7 @@ trap 'wine_env_stop; rm -rf "$RUN"' EXIT
 
 # One letter that matches nearly everything, two pinyin initials, a long full-pinyin word, one
 # and four Chinese characters, and a keyword that matches nothing.
-KEYWORDS="a,fh,fahuoshijian,发,发货时间,qxzqj"
+KEYWORDS="${QUILLET_MEASURE_KEYWORDS:-a,fh,fahuoshijian,发,发货时间,qxzqj}"
 for items in 10000 100000; do
     rm -rf "$RUN/Quillet"
     cp -r "$WIN/program" "$RUN/Quillet"

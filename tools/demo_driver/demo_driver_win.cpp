@@ -81,6 +81,32 @@ std::vector<COLORREF> screenPixels(const RECT& r) {
     return out;
 }
 
+// Whether the popup on screen has its frame and the text of its first row painted.
+bool painted(const std::vector<COLORREF>& pixels, const RECT& r) {
+    const int w = r.right - r.left;
+    const int h = r.bottom - r.top;
+    if (w < 20 || h < 30 ||
+        pixels.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {
+        return false;
+    }
+    const auto at = [&](int x, int y) {
+        const COLORREF c = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                  static_cast<std::size_t>(x)];
+        return RGB(GetBValue(c), GetGValue(c), GetRValue(c)); // DIB order is BGR
+    };
+    if (at(2, 1) != RGB(176, 205, 234)) {
+        return false;
+    }
+    int dark = 0;
+    for (int y = 3; y < 30; ++y) {
+        for (int x = 6; x < w - 6; ++x) {
+            const COLORREF c = at(x, y);
+            dark += GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 140 ? 1 : 0;
+        }
+    }
+    return dark > 10;
+}
+
 std::wstring controlText(HWND w) {
     wchar_t text[256] = {};
     DWORD_PTR copied = 0;
@@ -98,9 +124,10 @@ double millisecondsSince(const LARGE_INTEGER& start) {
            static_cast<double>(frequency.QuadPart);
 }
 
-// For each keyword: everything but its last letter is typed and left to settle; then the last
-// letter's keystroke is timed until the box has handled it (the search has run and the popup's
-// list is filled) and until the popup's pixels on screen have changed.
+// For each keyword: everything but its last letter is typed and left to settle, and the popup
+// is put away; then the last letter's keystroke is timed until the box has handled it (the
+// search has run and the popup's list is filled) and until the popup is back on the screen
+// with its rows painted.
 void measure(HWND panel, const std::wstring& keywords) {
     HWND edit = panelSearchEdit(panel);
     HWND popup = panelSearchPopup(panel);
@@ -121,26 +148,27 @@ void measure(HWND panel, const std::wstring& keywords) {
             pressKey(VK_ESCAPE);
             typeText(keyword.substr(0, keyword.size() - 1));
             Sleep(keyword.size() > 1 ? 1500 : 300);
+            SendMessageTimeoutW(popup, 0x83EB /* WM_QUICK_POPUP_HIDE */, 0, 0, SMTO_ABORTIFHUNG,
+                                10000, nullptr);
+            Sleep(300);
             RECT r{};
             GetWindowRect(popup, &r);
-            const bool shown = IsWindowVisible(popup) && r.left != -1000;
-            const std::vector<COLORREF> before = shown ? screenPixels(r) : std::vector<COLORREF>();
             LARGE_INTEGER start{};
             QueryPerformanceCounter(&start);
-            typeText(keyword.substr(keyword.size() - 1));
+            typeText(keyword.substr(keyword.size() - 1), false);
             while (controlText(edit) != keyword && millisecondsSince(start) < 30000) {
             }
             const double handled = millisecondsSince(start);
-            double painted = -1;
+            double shownAt = -1;
             while (millisecondsSince(start) < 30000) {
                 GetWindowRect(popup, &r);
-                if (IsWindowVisible(popup) && r.left != -1000 && screenPixels(r) != before) {
-                    painted = millisecondsSince(start);
+                if (IsWindowVisible(popup) && r.left != -1000 && painted(screenPixels(r), r)) {
+                    shownAt = millisecondsSince(start);
                     break;
                 }
             }
-            std::printf("measure: %ls\tround %d\thandled %.1f ms\ton screen %.1f ms\n",
-                        keyword.c_str(), round + 1, handled, painted);
+            std::printf("measure: %s\tround %d\thandled %.1f ms\ton screen %.1f ms\n",
+                        narrow(keyword).c_str(), round + 1, handled, shownAt);
             std::fflush(stdout);
         }
     }
