@@ -36,16 +36,20 @@ enum Text { Chinese = 0, BeyondGbk = 1 };
 // A question and an answer of the kind operators write; the second kind is full of
 // characters GBK lacks (Extension B ideographs, emoji), mixed with ordinary ones.
 std::string question(int i, Text kind) {
-    return kind == Chinese ? "问题" + std::to_string(i) + "：如何办理退货和换货？"
-                           : "𠀀𠀁问题" + std::to_string(i) + "：😀如何𠀂𠀃办理退货😀？";
+    const std::string n = std::to_string(i);
+    if (kind == Chinese) {
+        return "问题" + n + "：如何办理退货和换货？";
+    }
+    return "𠀀𠀁问题" + n + "：😀如何𠀂𠀃办理退货😀？";
 }
 std::string answer(int i, Text kind) {
-    return kind == Chinese
-               ? "答案" + std::to_string(i) +
-                     "：请在收到商品后七天内联系客服，说明订单号和原因，我们会在一个工作日内处理。"
-               : "答案" + std::to_string(i) +
-                     "：😀𠀀请在收到商品后𠀁𠀂七天内联系客服😀，说明𠀃𠀄订单号和原因🙂，我们会"
-                     "𠀅在一个工作日内处理𠀆𠀇。";
+    const std::string n = std::to_string(i);
+    if (kind == Chinese) {
+        return "答案" + n + "：请在收到商品后七天内联系客服，" +
+               "说明订单号和原因，我们会在一个工作日内处理。";
+    }
+    return "答案" + n + "：😀𠀀请在收到商品后𠀁𠀂七天内联系客服😀，" +
+           "说明𠀃𠀄订单号和原因🙂，" + "我们会𠀅在一个工作日内处理𠀆𠀇。";
 }
 
 // An .xlsx of `rows` items with shared strings, deflated as Excel saves them.
@@ -63,8 +67,8 @@ std::string workbook(int rows, Text kind) {
     int count = 0;
     const auto cell = [&](const char* column, const std::string& n, const std::string& text) {
         strings += "<si><t>" + text + "</t></si>";
-        sheet += std::string("<c r=\"") + column + n + "\" t=\"s\"><v>" +
-                 std::to_string(count++) + "</v></c>";
+        sheet += std::string("<c r=\"") + column + n + "\" t=\"s\"><v>" + std::to_string(count++) +
+                 "</v></c>";
     };
     for (int r = 1; r <= rows + 1; ++r) {
         const std::string n = std::to_string(r);

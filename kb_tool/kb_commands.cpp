@@ -131,8 +131,8 @@ std::string databaseProblem(const std::string& path) {
     if (bytes.empty()) {
         return inQuotes(path) + " 是空文件，不是 Quillet 数据库";
     }
-    if (bytes.size() < 100 || bytes.compare(0, sizeof kSqliteHeader, kSqliteHeader,
-                                            sizeof kSqliteHeader) != 0) {
+    if (bytes.size() < 100 ||
+        bytes.compare(0, sizeof kSqliteHeader, kSqliteHeader, sizeof kSqliteHeader) != 0) {
         return inQuotes(path) + " 不是 Quillet 数据库";
     }
     return {};
@@ -217,8 +217,8 @@ std::string importProblem(const ImportReport& report, const std::string& file) {
     case ImportFailure::None:
         return {};
     case ImportFailure::DatabaseError:
-        return "数据库拒绝了导入" + (report.detail.empty() ? std::string()
-                                                           : "（" + report.detail + "）");
+        return "数据库拒绝了导入" +
+               (report.detail.empty() ? std::string() : "（" + report.detail + "）");
     case ImportFailure::Cancelled:
         return "导入被取消了";
     case ImportFailure::Unreadable:
@@ -282,9 +282,8 @@ int exportCommand(DataStore& store, const std::string& file, bool notes, Console
     const std::string document =
         xmlSpreadsheetDocument(query, notes ? kNotesExportHeadings : kKnowledgeExportHeadings,
                                notes ? kNotesExportColumns : kKnowledgeExportColumns);
-    const int rows =
-        conn.runScalar(std::string("select count(*) from (") +
-                       (notes ? kNotesExportSql : kKnowledgeExportSql) + ")");
+    const int rows = conn.runScalar(std::string("select count(*) from (") +
+                                    (notes ? kNotesExportSql : kKnowledgeExportSql) + ")");
     const std::string what = notes ? " 条备注" : " 条答案";
     if (file == "-") {
         console.outBytes(document);
@@ -476,8 +475,8 @@ int statsCommand(DataStore& store, bool json, Console& console) {
         }
         text += "\n各分类的答案数：\n";
         for (const Row& r : rows) {
-            text += "  " + std::to_string(r.answers) + "\t" + r.name + " (" +
-                    std::to_string(r.id) + ")\n";
+            text += "  " + std::to_string(r.answers) + "\t" + r.name + " (" + std::to_string(r.id) +
+                    ")\n";
         }
         if (orphans > 0) {
             text += "  " + std::to_string(orphans) + "\t（不在任何现有分类中）\n";

@@ -155,8 +155,8 @@ bool appendGbk(std::string& out, char32_t cp) {
             const int n = encodeGbkCodePoint(cp, bytes);
             const auto b0 = static_cast<unsigned char>(bytes[0]);
             const auto b1 = static_cast<unsigned char>(bytes[1]);
-            form = n == 0                ? kNoForm
-                   : n == 1 && b0 != 0   ? static_cast<std::uint16_t>(b0)
+            form = n == 0              ? kNoForm
+                   : n == 1 && b0 != 0 ? static_cast<std::uint16_t>(b0)
                    : n == 2 && b0 >= 0x80 && (b0 << 8 | b1) < kAskEachTime
                        ? static_cast<std::uint16_t>(b0 << 8 | b1)
                        : kAskEachTime;

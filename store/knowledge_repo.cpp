@@ -131,11 +131,11 @@ int DataStore::searchKnowledgeIds(const std::string& keyword, std::vector<int>& 
     // The keyword is matched literally (quotes, "%" and "_" find themselves), ASCII letters in
     // either case, like the LIKE search it replaces but without the pattern matcher's cost.
     const std::string k = sqlQuote(keyword);
-    SqlQuery q = conn_->runQuery(
-        "select KnowledgeId, ClickNum from  T_Corvel_Knowledge_Info where ( "
-        "contains(ShortPyInfo, " +
-        k + ") or contains(title, " + k + ") or contains(QuestionPyInfo, " + k +
-        ") or contains(content, " + k + ") )");
+    SqlQuery q =
+        conn_->runQuery("select KnowledgeId, ClickNum from  T_Corvel_Knowledge_Info where ( "
+                        "contains(ShortPyInfo, " +
+                        k + ") or contains(title, " + k + ") or contains(QuestionPyInfo, " + k +
+                        ") or contains(content, " + k + ") )");
     // Most used first, never used (NULL) last, ties in table order.
     struct Hit {
         long long clicks;

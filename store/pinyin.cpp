@@ -61,9 +61,8 @@ const char* pinyinSyllable(int code) {
     if (code >= kLevel1First && code <= kLevel1Last) {
         // Ranges are sorted by their last code: the first range ending at or after the code
         // holds it (unrolled into the table).
-        return kSyllables[level1Table()
-                              .syllable[(code / 100 - kLevel1First / 100) * kPositions +
-                                        position - 1]];
+        return kSyllables[level1Table().syllable[(code / 100 - kLevel1First / 100) * kPositions +
+                                                 position - 1]];
     }
     if (code >= kLevel2First && code <= kLevel2Last) {
         const int index = (code / 100 - kLevel2FirstArea) * kPositions + position - 1;

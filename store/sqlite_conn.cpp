@@ -8,7 +8,9 @@ namespace quillet {
 
 namespace {
 
-unsigned char foldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+unsigned char foldAscii(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
 
 // Whether the folded needle occurs in the haystack (ASCII letters folded to lower case).
 bool containsFolded(const unsigned char* hay, std::size_t hayLen, const std::string& needle) {
@@ -27,8 +29,8 @@ bool containsFolded(const unsigned char* hay, std::size_t hayLen, const std::str
         // Jump to the next byte that could start a match.
         const auto* lo = static_cast<const unsigned char*>(std::memchr(p, first, end - p));
         if (letter) {
-            const auto* up = static_cast<const unsigned char*>(
-                std::memchr(p, upper, (lo ? lo : end) - p));
+            const auto* up =
+                static_cast<const unsigned char*>(std::memchr(p, upper, (lo ? lo : end) - p));
             if (up) {
                 lo = up;
             }
@@ -128,15 +130,23 @@ int SQLiteConn::runScalar(const std::string& sqlUtf8) noexcept {
     }
 }
 
-SqlTable SQLiteConn::fetchTable(const std::string& sqlUtf8) { return db_->fetchTable(sqlUtf8); }
+SqlTable SQLiteConn::fetchTable(const std::string& sqlUtf8) {
+    return db_->fetchTable(sqlUtf8);
+}
 
 SqlStatement SQLiteConn::compileStatement(const std::string& sqlUtf8) {
     return db_->compileStatement(sqlUtf8);
 }
 
-void SQLiteConn::beginTransaction() { db_->runStatement("begin transaction;"); }
-void SQLiteConn::commitTransaction() { db_->runStatement("commit transaction;"); }
-void SQLiteConn::rollbackTransaction() { db_->runStatement("rollback transaction;"); }
+void SQLiteConn::beginTransaction() {
+    db_->runStatement("begin transaction;");
+}
+void SQLiteConn::commitTransaction() {
+    db_->runStatement("commit transaction;");
+}
+void SQLiteConn::rollbackTransaction() {
+    db_->runStatement("rollback transaction;");
+}
 
 bool SQLiteConn::hasTable(std::string_view name) {
     try {
@@ -146,7 +156,9 @@ bool SQLiteConn::hasTable(std::string_view name) {
     }
 }
 
-SqlTransaction::SqlTransaction(SQLiteConn& conn) : conn_(conn) { conn_.beginTransaction(); }
+SqlTransaction::SqlTransaction(SQLiteConn& conn) : conn_(conn) {
+    conn_.beginTransaction();
+}
 
 SqlTransaction::~SqlTransaction() {
     if (open_) {

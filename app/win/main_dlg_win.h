@@ -6,8 +6,8 @@
 #include "app/win/tray_icon_win.h"
 #include "platform/win/handles_win.h"
 
-#include <string>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace quillet::win {

@@ -1,8 +1,8 @@
 // One owning type per Win32 handle kind, copying deleted, so no handle leaks on any path.
 #pragma once
 
-#include <windows.h>
 #include <objbase.h>
+#include <windows.h>
 
 #include <string>
 #include <utility>
@@ -10,8 +10,7 @@
 namespace quillet::win {
 
 // A handle closed by `Close` when it differs from `Invalid`.
-template <typename H, H Invalid, typename Close>
-class Unique {
+template <typename H, H Invalid, typename Close> class Unique {
 public:
     Unique() = default;
     explicit Unique(H h) : h_(h) {}
@@ -206,8 +205,7 @@ private:
 };
 
 // An owning COM interface pointer.
-template <typename T>
-class ComPtr {
+template <typename T> class ComPtr {
 public:
     ComPtr() = default;
     ~ComPtr() { reset(); }

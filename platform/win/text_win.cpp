@@ -9,7 +9,9 @@ namespace quillet {
 namespace {
 constexpr UINT kGbkPage = 936;
 
-const wchar_t* wptr(std::u16string_view s) { return reinterpret_cast<const wchar_t*>(s.data()); }
+const wchar_t* wptr(std::u16string_view s) {
+    return reinterpret_cast<const wchar_t*>(s.data());
+}
 
 std::string narrowFromWide(UINT page, std::u16string_view wide, bool* usedDefault) {
     if (wide.empty()) {
@@ -68,7 +70,9 @@ std::u16string utf16Of(char32_t cp) {
 }
 } // namespace
 
-std::string toUtf8(std::u16string_view wide) { return narrowFromWide(CP_UTF8, wide, nullptr); }
+std::string toUtf8(std::u16string_view wide) {
+    return narrowFromWide(CP_UTF8, wide, nullptr);
+}
 
 std::u16string fromUtf8(std::string_view narrow) {
     std::u16string out;

@@ -168,9 +168,10 @@ TEST_F(KbToolTest, ReadOnlyCommandsLeaveEveryFileAsItWas) {
             test::writeBytes(path, f.bytes);
         }
         const std::string before = test::readBytes(path);
-        for (const std::vector<std::string>& command :
-             {std::vector<std::string>{"search", "a"}, {"stats"}, {"--json", "stats"},
-              {"export", dir.file("out.xls")}}) {
+        for (const std::vector<std::string>& command : {std::vector<std::string>{"search", "a"},
+                                                        {"stats"},
+                                                        {"--json", "stats"},
+                                                        {"export", dir.file("out.xls")}}) {
             std::vector<std::string> args{"--db", path};
             args.insert(args.end(), command.begin(), command.end());
             const int code = run(args);
@@ -203,9 +204,10 @@ TEST_F(KbToolTest, ExportToStandardOutputAndJsonForScripts) {
     ASSERT_EQ(run({"search", "--json", "fahuo"}), kb::kExitOk);
     const std::size_t id = io.stdout_.find("{\"id\":");
     ASSERT_EQ(id, 0u) << io.stdout_;
-    EXPECT_NE(io.stdout_.find(",\"question\":\"发货时间\",\"answer\":\"一般24小时内发货\\n节假日顺延\","
-                              "\"categoryId\":"),
-              std::string::npos)
+    EXPECT_NE(
+        io.stdout_.find(",\"question\":\"发货时间\",\"answer\":\"一般24小时内发货\\n节假日顺延\","
+                        "\"categoryId\":"),
+        std::string::npos)
         << io.stdout_;
     EXPECT_NE(io.stdout_.find(",\"category\":\"FAQ\"}\n"), std::string::npos) << io.stdout_;
     EXPECT_EQ(std::count(io.stdout_.begin(), io.stdout_.end(), '\n'), 1) << "one line per result";

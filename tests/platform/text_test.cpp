@@ -49,7 +49,7 @@ TEST(TextUtf16, RejectsMalformedUtf8AsAWhole) {
 }
 
 TEST(TextUtf16, LoneSurrogateBecomesReplacementCharacter) {
-    EXPECT_EQ(toUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(toUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\uFFFDb");
 }
 
 TEST(TextGbk, ConvertsChineseBothWays) {

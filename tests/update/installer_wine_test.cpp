@@ -150,9 +150,9 @@ protected:
         const HttpCase server = HttpCase::fresh("installed");
         std::string base = server.url("");
         base.pop_back();
-        auto child = std::make_unique<Child>("\"" + folder + "\\quillet.exe\"",
-                                             std::map<std::string, std::string>{
-                                                 {"QUILLET_WEB_BASE_URL", base}});
+        auto child = std::make_unique<Child>(
+            "\"" + folder + "\\quillet.exe\"",
+            std::map<std::string, std::string>{{"QUILLET_WEB_BASE_URL", base}});
         EXPECT_TRUE(waitUntil([] { return findMainWindow() != nullptr; }, 30000))
             << "the program did not start";
         return child;
@@ -186,7 +186,8 @@ TEST_F(InstallerTest, AppsEntryShortcutToolAndClientId) {
     EXPECT_FALSE(exists(programsFolder() + "Quillet")) << "no folder of shortcuts";
 
     // The command-line tool sits beside the database it works on by default.
-    EXPECT_TRUE(readBytes(folder + "\\quillet-kb.exe") == readBytes(buildFile("kb_tool/quillet-kb.exe")));
+    EXPECT_TRUE(readBytes(folder + "\\quillet-kb.exe") ==
+                readBytes(buildFile("kb_tool/quillet-kb.exe")));
 
     // A client id of its own, written once.
     const std::string client = readBytes(folder + "\\client.dat");
@@ -207,9 +208,9 @@ TEST_F(InstallerTest, AppsEntryShortcutToolAndClientId) {
     ASSERT_FALSE(ours.empty());
     for (const std::string& exe : {setup, folder + "\\uninstall.exe"}) {
         const std::set<std::string> images = iconImages(exe);
-        EXPECT_TRUE(std::any_of(ours.begin(), ours.end(),
-                                [&](const std::string& image) { return images.count(image); }))
-            << exe;
+        EXPECT_TRUE(std::any_of(ours.begin(), ours.end(), [&](const std::string& image) {
+            return images.count(image);
+        })) << exe;
     }
 
     EXPECT_EQ(uninstall(other), 0u);
