@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quillet {
 class DataStore;
@@ -43,6 +44,11 @@ int rememberRowCount(int rowCount);
 // The popup's list: cleared and filled with one group "搜索结果" for the keyword. Results are
 // fetched as they come into view. Returns the number of rows.
 int fillQuickResults(widgets::MetaListModel& list, DataStore* store, const std::wstring& keyword);
+
+// The list filled with the given result ids (their texts come from the loader as rows come
+// into view), or with the rows of an empty result for the keyword. Returns the number of rows.
+int showQuickRows(widgets::MetaListModel& list, const std::vector<int>& ids,
+                  const std::wstring& keyword, std::shared_ptr<const widgets::FaqRowLoader> loader);
 
 // What the panel does with the chosen row.
 struct QuickChoice {

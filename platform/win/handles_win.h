@@ -1,8 +1,10 @@
 // One owning type per Win32 handle kind, copying deleted, so no handle leaks on any path.
 #pragma once
 
-#include <objbase.h>
 #include <windows.h>
+
+#include <objbase.h> // needs windows.h first
+#include <ole2.h>
 
 #include <string>
 #include <utility>
@@ -199,6 +201,22 @@ public:
     }
     ComScope(const ComScope&) = delete;
     ComScope& operator=(const ComScope&) = delete;
+
+private:
+    bool ok_;
+};
+
+// OleInitialize / OleUninitialize for one thread (hosting OLE controls needs more than COM).
+class OleScope {
+public:
+    OleScope() : ok_(SUCCEEDED(::OleInitialize(nullptr))) {}
+    ~OleScope() {
+        if (ok_) {
+            ::OleUninitialize();
+        }
+    }
+    OleScope(const OleScope&) = delete;
+    OleScope& operator=(const OleScope&) = delete;
 
 private:
     bool ok_;
