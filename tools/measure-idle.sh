@@ -34,7 +34,14 @@ if [ -z "$pid" ]; then
     echo "the quillet.exe started here is not running" >&2
     exit 1
 fi
-standin=$(pgrep -P "$standin_launcher" | head -n 1)
+standin=""
+for child in $(pgrep -P "$standin_launcher"); do
+    case "$(cat "/proc/$child/comm" 2>/dev/null)" in chat_standin*) standin=$child ;; esac
+done
+if [ -z "$standin" ]; then
+    echo "the chat stand-in started here is not running" >&2
+    exit 1
+fi
 ticks() { awk '{print $14 + $15}' "/proc/${1:-$pid}/stat"; }
 hz=$(getconf CLK_TCK)
 # Put the chat in front so that the panel follows it while idling.
