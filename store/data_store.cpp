@@ -75,10 +75,12 @@ void DataStore::shutdown() {
     reminders_.clear();
     stop_.signal();
     clearOneClickReplies();
+    knowledgeIndex_.reset();
     conn_.reset();
 }
 
 bool DataStore::openDatabase() {
+    knowledgeIndex_.reset();
     const std::string file =
         options_.databasePath.empty() ? path(kDatabaseFile) : options_.databasePath;
     conn_ = options_.readOnly ? SQLiteConn::openReadOnly(file) : SQLiteConn::open(file);

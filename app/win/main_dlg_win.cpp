@@ -186,6 +186,9 @@ void MainDialog::onTimer(UINT_PTR id) {
         KillTimer(hwnd(), kWorkersTimer);
         startWorkers();
         hideAway();
+        if (DataStore* store = app().store) {
+            store->prepareKnowledgeSearch(); // the first keystroke finds the index ready
+        }
         break;
     case kWelcomeTimer:
         KillTimer(hwnd(), kWelcomeTimer);
