@@ -33,8 +33,8 @@ void BM_LikeScan(benchmark::State& state) {
         }
         tx.commit();
     }
-    const std::string sql = "select count(*) from k where title like " +
-                            sqlQuote(likeContains("99")) + " escape '\\'";
+    const std::string sql =
+        "select count(*) from k where title like " + sqlQuote(likeContains("99")) + " escape '\\'";
     for (auto _ : state) {
         benchmark::DoNotOptimize(conn->runScalar(sql));
     }

@@ -12,6 +12,8 @@ public:
     virtual ~Console() = default;
     virtual void out(std::string_view utf8) = 0;
     virtual void err(std::string_view utf8) = 0;
+    // Bytes for standard output as they are (a document in its own encoding).
+    virtual void outBytes(std::string_view bytes) { out(bytes); }
     // Whether standard error is a terminal, where a progress bar can be drawn.
     virtual bool errIsTerminal() const { return false; }
 };
@@ -22,6 +24,7 @@ class SystemConsole : public Console {
 public:
     void out(std::string_view utf8) override;
     void err(std::string_view utf8) override;
+    void outBytes(std::string_view bytes) override;
     bool errIsTerminal() const override;
 
     // The arguments after the program name, in UTF-8 (on Windows taken from the wide command

@@ -12,6 +12,10 @@ void SystemConsole::out(std::string_view utf8) {
     std::fflush(stdout);
 }
 
+void SystemConsole::outBytes(std::string_view bytes) {
+    out(bytes);
+}
+
 void SystemConsole::err(std::string_view utf8) {
     std::fwrite(utf8.data(), 1, utf8.size(), stderr);
     std::fflush(stderr);

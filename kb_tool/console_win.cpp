@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include <shellapi.h> // needs windows.h first
 
 namespace quillet::kb {
@@ -41,6 +43,22 @@ void write(DWORD which, std::string_view utf8) {
 void SystemConsole::out(std::string_view utf8) {
     write(STD_OUTPUT_HANDLE, utf8);
 }
+void SystemConsole::outBytes(std::string_view bytes) {
+    const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (h == INVALID_HANDLE_VALUE || h == nullptr) {
+        return;
+    }
+    // Whole, in pieces a single WriteFile can take.
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+        DWORD written = 0;
+        if (!WriteFile(h, bytes.data(), chunk, &written, nullptr) || written == 0) {
+            return;
+        }
+        bytes.remove_prefix(written);
+    }
+}
+
 void SystemConsole::err(std::string_view utf8) {
     write(STD_ERROR_HANDLE, utf8);
 }

@@ -15,6 +15,7 @@ constexpr int kExitUsage = 2;      // the command line is wrong
 constexpr int kExitNoDatabase = 3; // the database is missing or is no Quillet database
 
 std::string usageText();
+std::string versionText();
 
 // Runs one command line (the arguments after the program name). `programDirectory`, ending
 // with its separator, is where quillet.db is looked for when --db is not given.

@@ -58,6 +58,8 @@ bool renameFile(const std::string& fromUtf8, const std::string& toUtf8) {
     return ::unlink(fromUtf8.c_str()) == 0;
 }
 
-bool removeFile(const std::string& pathUtf8) { return ::unlink(pathUtf8.c_str()) == 0; }
+bool removeFile(const std::string& pathUtf8) {
+    return ::unlink(pathUtf8.c_str()) == 0;
+}
 
 } // namespace quillet

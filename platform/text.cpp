@@ -1,5 +1,9 @@
-// UTF-8 helpers shared by both text back ends.
+// UTF-8 helpers shared by both text back ends, and the UTF-8 to 936 conversion over the back
+// end's answer for each code point.
 #include "platform/text.h"
+
+#include <atomic>
+#include <cstdint>
 
 namespace quillet {
 
@@ -127,6 +131,107 @@ std::wstring trimBlanks(std::wstring_view text) {
         --end;
     }
     return std::wstring(text.substr(begin, end - begin));
+}
+
+// ---------------------------------------------------------------- UTF-8 to code page 936
+
+namespace {
+
+// What the back end said about each code point of the Basic Multilingual Plane, filled on
+// first use (threads that race store the same answer): 0 not asked yet, kNoForm when 936 has
+// none, kAskEachTime for an answer that does not fit, else the bytes (one byte below 0x100).
+constexpr std::uint16_t kNoForm = 0xFFFF;
+constexpr std::uint16_t kAskEachTime = 0xFFFE;
+std::atomic<std::uint16_t> gBmpForms[0x10000];
+// The same for the other planes, where 936 holds nothing: 0 not asked, 1 no form, 2 ask.
+std::atomic<std::uint8_t> gHighPlanes[0x110000 - 0x10000];
+
+// Appends the 936 form of a code point at or above 0x80; false when it has none.
+bool appendGbk(std::string& out, char32_t cp) {
+    char bytes[4];
+    if (cp < 0x10000) {
+        std::uint16_t form = gBmpForms[cp].load(std::memory_order_relaxed);
+        if (form == 0) {
+            const int n = encodeGbkCodePoint(cp, bytes);
+            const auto b0 = static_cast<unsigned char>(bytes[0]);
+            const auto b1 = static_cast<unsigned char>(bytes[1]);
+            form = n == 0              ? kNoForm
+                   : n == 1 && b0 != 0 ? static_cast<std::uint16_t>(b0)
+                   : n == 2 && b0 >= 0x80 && (b0 << 8 | b1) < kAskEachTime
+                       ? static_cast<std::uint16_t>(b0 << 8 | b1)
+                       : kAskEachTime;
+            gBmpForms[cp].store(form, std::memory_order_relaxed);
+        }
+        if (form == kNoForm) {
+            return false;
+        }
+        if (form < 0x100) {
+            out += static_cast<char>(form);
+            return true;
+        }
+        if (form != kAskEachTime) {
+            out += static_cast<char>(form >> 8);
+            out += static_cast<char>(form & 0xFF);
+            return true;
+        }
+    } else if (gHighPlanes[cp - 0x10000].load(std::memory_order_relaxed) == 1) {
+        return false;
+    }
+    const int n = encodeGbkCodePoint(cp, bytes);
+    if (cp >= 0x10000) {
+        gHighPlanes[cp - 0x10000].store(n == 0 ? 1 : 2, std::memory_order_relaxed);
+    }
+    out.append(bytes, static_cast<std::size_t>(n));
+    return n > 0;
+}
+
+} // namespace
+
+std::string utf8ToGbk(std::string_view utf8, bool* lossless) {
+    bool complete = true;
+    std::string out;
+    out.reserve(utf8.size());
+    const std::size_t n = utf8.size();
+    for (std::size_t pos = 0; pos < n;) {
+        // A run of ASCII is the same in 936.
+        std::size_t end = pos;
+        while (end < n && static_cast<unsigned char>(utf8[end]) < 0x80) {
+            ++end;
+        }
+        out.append(utf8.data() + pos, end - pos);
+        pos = end;
+        if (pos == n) {
+            break;
+        }
+        char32_t cp = 0;
+        const std::size_t len = sequenceLength(utf8, pos, &cp);
+        if (len == 0) {
+            if (lossless) {
+                *lossless = false;
+            }
+            return {};
+        }
+        pos += len;
+        if (!appendGbk(out, cp)) {
+            out += '?'; // no 936 form: one "?" per character
+            complete = false;
+        }
+    }
+    if (lossless) {
+        *lossless = complete;
+    }
+    return out;
+}
+
+bool gbkCanEncode(char32_t codePoint) {
+    if (codePoint < 0x80) {
+        return true;
+    }
+    if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+        return false;
+    }
+    std::string ignored;
+    return appendGbk(ignored, codePoint);
 }
 
 } // namespace quillet

@@ -51,4 +51,9 @@ std::wstring utf8ToWide(std::string_view utf8);
 // Blanks at both ends removed: space, tab, line breaks and the ideographic space U+3000.
 std::wstring trimBlanks(std::wstring_view text);
 
+// The back end's code page 936 form of one code point (iconv natively, WideCharToMultiByte on
+// Windows): its length, with the bytes in `out`, or 0 when 936 has no form for it.
+// utf8ToGbk and gbkCanEncode ask it once per code point and remember the answer.
+int encodeGbkCodePoint(char32_t codePoint, char out[4]);
+
 } // namespace quillet

@@ -97,35 +97,17 @@ Converter& fromGbk() {
 
 } // namespace
 
-std::string utf8ToGbk(std::string_view utf8, bool* lossless) {
-    if (lossless) {
-        *lossless = true;
+int encodeGbkCodePoint(char32_t codePoint, char out[4]) {
+    std::string one;
+    appendUtf8(one, codePoint);
+    std::string converted;
+    const char* in = one.data();
+    std::size_t left = one.size();
+    if (!toGbk().run(in, left, converted) || converted.empty() || converted.size() > 4) {
+        return 0;
     }
-    if (!isValidUtf8(utf8)) {
-        if (lossless) {
-            *lossless = false;
-        }
-        return {};
-    }
-    std::string out;
-    out.reserve(utf8.size());
-    const char* in = utf8.data();
-    std::size_t left = utf8.size();
-    while (!toGbk().run(in, left, out)) {
-        // The character at `in` has no 936 form: write "?" and go on after it.
-        std::size_t pos = static_cast<std::size_t>(in - utf8.data());
-        if (pos >= utf8.size()) {
-            break;
-        }
-        nextCodePoint(utf8, pos);
-        out += '?';
-        if (lossless) {
-            *lossless = false;
-        }
-        in = utf8.data() + pos;
-        left = utf8.size() - pos;
-    }
-    return out;
+    converted.copy(out, converted.size());
+    return static_cast<int>(converted.size());
 }
 
 std::string gbkToUtf8(std::string_view gbk, bool* ok) {
@@ -138,21 +120,6 @@ std::string gbkToUtf8(std::string_view gbk, bool* ok) {
         *ok = converted;
     }
     return converted ? out : std::string();
-}
-
-bool gbkCanEncode(char32_t codePoint) {
-    if (codePoint < 0x80) {
-        return true;
-    }
-    if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-        return false;
-    }
-    std::string one;
-    appendUtf8(one, codePoint);
-    std::string out;
-    const char* in = one.data();
-    std::size_t left = one.size();
-    return toGbk().run(in, left, out);
 }
 
 } // namespace quillet

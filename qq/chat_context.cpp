@@ -79,6 +79,11 @@ ChatContext::ChatContext(WindowSystem& windows, DataStore& store)
     : ChatContext(windows, [&store](int knowledgeId) { store.recordClick(knowledgeId); }) {}
 
 bool ChatContext::isChatWindow(WindowId window) {
+    std::string title;
+    return isChatWindow(window, title);
+}
+
+bool ChatContext::isChatWindow(WindowId window, std::string& title) {
     if (!equalsIgnoringAsciiCase(windows_.className(window), kChatWindowClass)) {
         return false;
     }
@@ -87,7 +92,7 @@ bool ChatContext::isChatWindow(WindowId window) {
         rect.height() < kMinChatHeight) {
         return false;
     }
-    const std::string title = windows_.windowText(window);
+    title = windows_.windowText(window);
     for (std::string_view other : kOtherQqTitles) {
         if (title == other) {
             return false;
@@ -99,7 +104,9 @@ bool ChatContext::isChatWindow(WindowId window) {
 WindowId ChatContext::currentChatWindow() {
     const WindowId front = windows_.foregroundWindow();
     const WindowId parent = front ? windows_.parentWindow(front) : 0;
-    if (front && isChatWindow(front)) {
+    titleOf_ = 0;
+    if (front && isChatWindow(front, title_)) {
+        titleOf_ = front;
         currentChat = front;
         return front;
     }
@@ -141,7 +148,7 @@ bool ChatContext::followTick(ChatFollower& panel, ChatFollower* floatList, std::
     Rect at;
     windows_.windowRect(panelWindow, at);
     status = "窗口显示，吸附窗口是：";
-    status += windows_.windowText(chat);
+    status += titleOf_ == chat ? title_ : windows_.windowText(chat);
     status += "\r\nX:" + std::to_string(at.left) + "Y:" + std::to_string(at.top);
     status += windows_.isVisible(panelWindow) ? "\r\n显示中" : "\r\n隐藏了";
     return true;

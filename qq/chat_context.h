@@ -84,9 +84,14 @@ public:
 
 private:
     void pressKey(unsigned virtualKey, bool keyUp);
+    // isChatWindow, handing out the title it read (one title read per tick).
+    bool isChatWindow(WindowId window, std::string& title);
 
     WindowSystem& windows_;
     ClickRecorder recordClick_;
+    // The title the selection step read this tick, and of which window.
+    WindowId titleOf_ = 0;
+    std::string title_;
 };
 
 } // namespace quillet

@@ -29,6 +29,13 @@ Rect floatListRectFor(const Rect& chat, bool embeddedEditor, bool expanded) {
 Placement placeFollower(WindowSystem& windows, WindowId window, const Rect& target) {
     Placement p;
     windows.windowRect(window, p.before);
+    if (p.before == target && windows.isVisible(window)) {
+        // Shown where it belongs: the move would change nothing, so no move and no repaint
+        // (the tick of a chat that stays put).
+        p.placed = true;
+        p.after = p.before;
+        return p;
+    }
     const WindowId insertAfter =
         windows.isTopmost(window) ? win32::kInsertTop : win32::kInsertTopmost;
     p.placed = windows.setWindowPos(window, insertAfter, target.left, target.top, target.width(),
@@ -44,6 +51,11 @@ Placement placeFollower(WindowSystem& windows, WindowId window, const Rect& targ
 }
 
 void parkWindow(WindowSystem& windows, WindowId window, int width, int height) {
+    Rect at;
+    if (window && windows.windowRect(window, at) &&
+        at == Rect{kParkedLeft, kParkedTop, kParkedLeft + width, kParkedTop + height}) {
+        return; // parked already
+    }
     if (window) {
         windows.setWindowPos(window, win32::kInsertTop, kParkedLeft, kParkedTop, width, height,
                              win32::kParkFlags);

@@ -26,15 +26,17 @@ Rect floatListRectFor(const Rect& chat, bool embeddedEditor, bool expanded);
 
 // Moves a follower to `target` with the follow flags (show, no activation, no z-order change;
 // HWND_TOPMOST as insert-after unless the window is topmost already, then HWND_TOP). When its
-// rectangle changed it is disabled, brought to the top and enabled again.
+// rectangle changed it is disabled, brought to the top and enabled again. A shown follower that
+// is at `target` already is left alone (counted as placed): an unchanged tick moves nothing.
 struct Placement {
-    bool placed = false; // SetWindowPos succeeded
+    bool placed = false; // SetWindowPos succeeded, or was not needed
     Rect before;
     Rect after;
 };
 Placement placeFollower(WindowSystem& windows, WindowId window, const Rect& target);
 
-// Moves a window to (-1000, -1000) with that size, without activation or z-order change.
+// Moves a window to (-1000, -1000) with that size, without activation or z-order change;
+// nothing when it is there already.
 void parkWindow(WindowSystem& windows, WindowId window, int width, int height);
 
 // Whether the search result list is parked (its left edge at -1000; no list counts as parked).

@@ -69,7 +69,7 @@ void DataStore::shutdown() {
         return;
     }
     shutDown_ = true;
-    if (initialised_) {
+    if (initialised_ && !options_.readOnly) {
         saveUserSettings();
     }
     reminders_.clear();
@@ -81,8 +81,9 @@ void DataStore::shutdown() {
 
 bool DataStore::openDatabase() {
     knowledgeIndex_.reset();
-    conn_ = SQLiteConn::open(options_.databasePath.empty() ? path(kDatabaseFile)
-                                                           : options_.databasePath);
+    const std::string file =
+        options_.databasePath.empty() ? path(kDatabaseFile) : options_.databasePath;
+    conn_ = options_.readOnly ? SQLiteConn::openReadOnly(file) : SQLiteConn::open(file);
     if (!conn_) {
         return false;
     }
@@ -90,6 +91,9 @@ bool DataStore::openDatabase() {
     // reading it page by page through the small default cache.
     conn_->runStatement("PRAGMA cache_size = -65536");
     conn_->runStatement("PRAGMA mmap_size = 268435456");
+    if (options_.readOnly) {
+        return true;
+    }
     createSchemaIfEmpty();
     migrateSchema();
     return true;

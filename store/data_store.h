@@ -36,6 +36,9 @@ public:
         std::string programDirectory;
         // The database file when it is not the programDirectory's "quillet.db" (quillet-kb).
         std::string databasePath;
+        // Reads only (quillet-kb's search, stats and export): the file is opened read-only and
+        // neither created nor migrated, and conf.dat is not written at shutdown.
+        bool readOnly = false;
         // The running program's version text and the machine id, for the usage report.
         std::function<std::string()> versionText;
         std::function<std::string()> machineId;

@@ -6,6 +6,8 @@
 #include "store/date_time.h"
 
 #include <algorithm>
+#include <ctime>
+#include <limits>
 
 namespace quillet {
 
@@ -154,12 +156,36 @@ std::string ImportReport::message() const {
 }
 
 namespace {
-// The new row's id comes back from the insert itself, so a statement that another thread runs
-// on the shared connection between the insert and the read cannot change it.
+// New rows get the id SQLite would choose, one above the largest, named in the statement so
+// that the item's showorder, which is its own id, is written with the row rather than by a
+// second statement. Whether the row went in is told by this statement's own result, so a
+// statement that another thread runs on the shared connection cannot mislead it; an id that
+// such a statement took in the meantime is refused (SQLITE_CONSTRAINT) and the next free one
+// is asked for.
 constexpr const char* kInsertItem =
     "insert into T_Corvel_Knowledge_Info ( "
-    "cateid,Title,Content,createdate,updatedate,DelFlag,QuestionPyInfo,ShortPyInfo )  values ( "
-    "?1,?2,?3,?4,?4,0,?5,?6 ) returning KnowledgeId";
+    "KnowledgeId,cateid,Title,Content,createdate,updatedate,DelFlag,QuestionPyInfo,ShortPyInfo,"
+    "showorder )  values ( ?7,?1,?2,?3,?4,?4,0,?5,?6,?7 )";
+constexpr const char* kNextItemId =
+    "select ifnull(max(KnowledgeId), 0) + 1 from T_Corvel_Knowledge_Info";
+constexpr int kSqliteConstraint = 19;
+
+// The date and time text of now, formatted again only when the second changes.
+class ClockText {
+public:
+    const std::string& now() {
+        const std::time_t second = std::time(nullptr);
+        if (text_.empty() || second != second_) {
+            second_ = second;
+            text_ = nowText();
+        }
+        return text_;
+    }
+
+private:
+    std::time_t second_ = 0;
+    std::string text_;
+};
 } // namespace
 
 int importKnowledgeWorkbook(DataStore& store, const std::string& pathUtf8,
@@ -187,6 +213,8 @@ int importKnowledgeWorkbook(DataStore& store, const std::string& pathUtf8,
     try {
         SqlTransaction transaction(*conn);
         SqlStatement insert = conn->compileStatement(kInsertItem);
+        int nextId = conn->runScalar(kNextItemId);
+        ClockText clock;
         cancelled = !owner.importProgress(0, total);
         for (int r = 2; r <= rows && !cancelled; ++r) {
             const std::string& title = cells.text(r, 1);
@@ -202,21 +230,25 @@ int importKnowledgeWorkbook(DataStore& store, const std::string& pathUtf8,
             insert.bindInt(1, cateId);
             insert.bindText(2, title);
             insert.bindText(3, content);
-            insert.bindText(4, nowText());
+            insert.bindText(4, clock.now());
             insert.bindText(5, pinyin.full);
             insert.bindText(6, pinyin.initials);
-            int id = -1;
-            {
-                SqlQuery inserted = insert.runQuery();
-                if (!inserted.atEnd()) {
-                    id = inserted.intField(0, -1);
+            for (int attempt = 0;; ++attempt) {
+                if (nextId <= 0) {
+                    throw SqlError(kSqlWrapperError, "no id for a new item");
+                }
+                insert.bindInt(7, nextId);
+                try {
+                    insert.runStatement();
+                    break;
+                } catch (const SqlError& e) {
+                    if ((e.code() & 0xFF) != kSqliteConstraint || attempt >= 3) {
+                        throw;
+                    }
+                    nextId = conn->runScalar(kNextItemId);
                 }
             }
-            insert.rewind();
-            if (id <= 0) {
-                throw SqlError(kSqlWrapperError, "an item was not inserted");
-            }
-            store.setKnowledgeOrder(id, id);
+            nextId = nextId < std::numeric_limits<int>::max() ? nextId + 1 : 0;
             ++n;
             cancelled = !owner.importProgress(n, total);
         }

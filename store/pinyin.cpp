@@ -23,6 +23,31 @@ static_assert(kLevel1RangeEnd[std::size(kLevel1RangeEnd) - 1] == kLevel1Last,
 static_assert(std::size(kLevel2Syllable) == (kLevel2Last / 100 - kLevel2FirstArea + 1) * kPositions,
               "level-2 table must hold every position of areas 56-87");
 
+constexpr int kLevel1Codes = (kLevel1Last / 100 - kLevel1First / 100 + 1) * kPositions;
+
+// The level-1 ranges unrolled into one syllable number per area-position code, so that a
+// character costs one lookup.
+struct Level1Table {
+    std::uint16_t syllable[kLevel1Codes] = {};
+    constexpr Level1Table() {
+        std::size_t range = 0;
+        for (int i = 0; i < kLevel1Codes; ++i) {
+            const int code = (kLevel1First / 100 + i / kPositions) * 100 + i % kPositions + 1;
+            if (code > kLevel1Last) {
+                break;
+            }
+            while (kLevel1RangeEnd[range] < code) {
+                ++range;
+            }
+            syllable[i] = static_cast<std::uint16_t>(kLevel1RangeSyllable[range]);
+        }
+    }
+};
+const Level1Table& level1Table() {
+    static const Level1Table table;
+    return table;
+}
+
 constexpr char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -34,11 +59,10 @@ const char* pinyinSyllable(int code) {
     if (position < 1 || position > kPositions)
         return kSyllables[0];
     if (code >= kLevel1First && code <= kLevel1Last) {
-        // Ranges are sorted by their last code: the first range ending at or
-        // after the code holds it.
-        const auto* base =
-            std::lower_bound(std::begin(kLevel1RangeEnd), std::end(kLevel1RangeEnd), code);
-        return kSyllables[kLevel1RangeSyllable[base - kLevel1RangeEnd]];
+        // Ranges are sorted by their last code: the first range ending at or after the code
+        // holds it (unrolled into the table).
+        return kSyllables[level1Table().syllable[(code / 100 - kLevel1First / 100) * kPositions +
+                                                 position - 1]];
     }
     if (code >= kLevel2First && code <= kLevel2Last) {
         const int index = (code / 100 - kLevel2FirstArea) * kPositions + position - 1;

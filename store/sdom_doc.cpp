@@ -8,7 +8,9 @@
 namespace quillet {
 
 namespace {
-bool isBracketed(std::string_view s) { return s.size() > 2 && s.front() == '[' && s.back() == ']'; }
+bool isBracketed(std::string_view s) {
+    return s.size() > 2 && s.front() == '[' && s.back() == ']';
+}
 
 std::string_view trimBlanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {

@@ -41,12 +41,12 @@ SqlError::SqlError(int code, std::string_view detail)
 
 const char* SqlError::codeName(int code) noexcept {
     static const char* const names[] = {
-        "SQLITE_OK",       "SQLITE_ERROR",    "SQLITE_INTERNAL", "SQLITE_PERM",
-        "SQLITE_ABORT",    "SQLITE_BUSY",     "SQLITE_LOCKED",   "SQLITE_NOMEM",
-        "SQLITE_READONLY", "SQLITE_INTERRUPT", "SQLITE_IOERR",   "SQLITE_CORRUPT",
-        "SQLITE_NOTFOUND", "SQLITE_FULL",     "SQLITE_CANTOPEN", "SQLITE_PROTOCOL",
-        "SQLITE_EMPTY",    "SQLITE_SCHEMA",   "SQLITE_TOOBIG",   "SQLITE_CONSTRAINT",
-        "SQLITE_MISMATCH", "SQLITE_MISUSE",   "SQLITE_NOLFS",    "SQLITE_AUTH",
+        "SQLITE_OK",       "SQLITE_ERROR",     "SQLITE_INTERNAL", "SQLITE_PERM",
+        "SQLITE_ABORT",    "SQLITE_BUSY",      "SQLITE_LOCKED",   "SQLITE_NOMEM",
+        "SQLITE_READONLY", "SQLITE_INTERRUPT", "SQLITE_IOERR",    "SQLITE_CORRUPT",
+        "SQLITE_NOTFOUND", "SQLITE_FULL",      "SQLITE_CANTOPEN", "SQLITE_PROTOCOL",
+        "SQLITE_EMPTY",    "SQLITE_SCHEMA",    "SQLITE_TOOBIG",   "SQLITE_CONSTRAINT",
+        "SQLITE_MISMATCH", "SQLITE_MISUSE",    "SQLITE_NOLFS",    "SQLITE_AUTH",
         "SQLITE_FORMAT",   "SQLITE_RANGE",
     };
     if (code >= 0 && code < static_cast<int>(sizeof names / sizeof names[0])) {
@@ -116,7 +116,9 @@ SqlQuery& SqlQuery::operator=(SqlQuery&& other) noexcept {
     return *this;
 }
 
-SqlQuery::~SqlQuery() { release(); }
+SqlQuery::~SqlQuery() {
+    release();
+}
 
 void SqlQuery::release() noexcept {
     try {
@@ -201,7 +203,9 @@ const char* SqlQuery::textAt(int column) const {
     return reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
 }
 
-bool SqlQuery::isNull(int column) const { return columnType(column) == SQLITE_NULL; }
+bool SqlQuery::isNull(int column) const {
+    return columnType(column) == SQLITE_NULL;
+}
 
 int SqlQuery::intField(int column, int fallback) const {
     return isNull(column) ? fallback : sqlite3_column_int(stmt_, column);
@@ -265,7 +269,9 @@ SqlTable& SqlTable::operator=(SqlTable&& other) noexcept {
     return *this;
 }
 
-SqlTable::~SqlTable() { release(); }
+SqlTable::~SqlTable() {
+    release();
+}
 
 void SqlTable::release() noexcept {
     if (results_) {
@@ -360,7 +366,9 @@ SqlStatement& SqlStatement::operator=(SqlStatement&& other) noexcept {
     return *this;
 }
 
-SqlStatement::~SqlStatement() { release(); }
+SqlStatement::~SqlStatement() {
+    release();
+}
 
 void SqlStatement::release() noexcept {
     try {
@@ -476,7 +484,9 @@ void SqlStatement::finish() {
 
 // ---------------------------------------------------------------- SqlDatabase
 
-SqlDatabase::~SqlDatabase() { close(); }
+SqlDatabase::~SqlDatabase() {
+    close();
+}
 
 void SqlDatabase::checkOpen() const {
     if (!db_) {
@@ -485,9 +495,17 @@ void SqlDatabase::checkOpen() const {
 }
 
 void SqlDatabase::open(const std::string& pathUtf8) {
+    openWith(pathUtf8, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+void SqlDatabase::openReadOnly(const std::string& pathUtf8) {
+    openWith(pathUtf8, SQLITE_OPEN_READONLY);
+}
+
+void SqlDatabase::openWith(const std::string& pathUtf8, int flags) {
     close();
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open(pathUtf8.c_str(), &db);
+    const int rc = sqlite3_open_v2(pathUtf8.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string detail = errorText(db);
         sqlite3_close(db);
@@ -575,8 +593,8 @@ SqlStatement SqlDatabase::compileStatement(const std::string& sql) {
 
 bool SqlDatabase::hasTable(std::string_view name) {
     // Bound rather than formatted into the text, so any name is safe and none is too long.
-    SqlStatement statement = compileStatement(
-        "select count(*) from sqlite_master where type='table' and name=?");
+    SqlStatement statement =
+        compileStatement("select count(*) from sqlite_master where type='table' and name=?");
     statement.bindText(1, name);
     SqlQuery query = statement.runQuery();
     return !query.atEnd() && query.intField(0) > 0;

@@ -184,6 +184,8 @@ public:
 
     // Opens (or creates) the file at a UTF-8 path and applies the busy timeout.
     void open(const std::string& pathUtf8);
+    // Opens an existing file for reading only: nothing done through it can change the file.
+    void openReadOnly(const std::string& pathUtf8);
     void close() noexcept;
     bool isOpen() const noexcept { return db_ != nullptr; }
 
@@ -204,6 +206,7 @@ public:
 
 private:
     void checkOpen() const;
+    void openWith(const std::string& pathUtf8, int flags);
 
     sqlite3* db_ = nullptr;
     int busyWaitMs_ = kDefaultBusyWaitMs;

@@ -8,7 +8,9 @@ namespace quillet {
 
 namespace {
 
-unsigned char foldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+unsigned char foldAscii(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
 
 // Whether the folded needle occurs in the haystack (ASCII letters folded to lower case).
 bool containsFolded(const unsigned char* hay, std::size_t hayLen, const std::string& needle) {
@@ -27,8 +29,8 @@ bool containsFolded(const unsigned char* hay, std::size_t hayLen, const std::str
         // Jump to the next byte that could start a match.
         const auto* lo = static_cast<const unsigned char*>(std::memchr(p, first, end - p));
         if (letter) {
-            const auto* up = static_cast<const unsigned char*>(
-                std::memchr(p, upper, (lo ? lo : end) - p));
+            const auto* up =
+                static_cast<const unsigned char*>(std::memchr(p, upper, (lo ? lo : end) - p));
             if (up) {
                 lo = up;
             }
@@ -94,6 +96,16 @@ std::unique_ptr<SQLiteConn> SQLiteConn::open(const std::string& pathUtf8) {
     return std::unique_ptr<SQLiteConn>(new SQLiteConn(std::move(db)));
 }
 
+std::unique_ptr<SQLiteConn> SQLiteConn::openReadOnly(const std::string& pathUtf8) {
+    auto db = std::make_unique<SqlDatabase>();
+    try {
+        db->openReadOnly(pathUtf8);
+    } catch (const SqlError&) {
+        return nullptr;
+    }
+    return std::unique_ptr<SQLiteConn>(new SQLiteConn(std::move(db)));
+}
+
 int SQLiteConn::runStatement(const std::string& sqlUtf8) noexcept {
     try {
         return db_->runStatement(sqlUtf8);
@@ -118,15 +130,23 @@ int SQLiteConn::runScalar(const std::string& sqlUtf8) noexcept {
     }
 }
 
-SqlTable SQLiteConn::fetchTable(const std::string& sqlUtf8) { return db_->fetchTable(sqlUtf8); }
+SqlTable SQLiteConn::fetchTable(const std::string& sqlUtf8) {
+    return db_->fetchTable(sqlUtf8);
+}
 
 SqlStatement SQLiteConn::compileStatement(const std::string& sqlUtf8) {
     return db_->compileStatement(sqlUtf8);
 }
 
-void SQLiteConn::beginTransaction() { db_->runStatement("begin transaction;"); }
-void SQLiteConn::commitTransaction() { db_->runStatement("commit transaction;"); }
-void SQLiteConn::rollbackTransaction() { db_->runStatement("rollback transaction;"); }
+void SQLiteConn::beginTransaction() {
+    db_->runStatement("begin transaction;");
+}
+void SQLiteConn::commitTransaction() {
+    db_->runStatement("commit transaction;");
+}
+void SQLiteConn::rollbackTransaction() {
+    db_->runStatement("rollback transaction;");
+}
 
 bool SQLiteConn::hasTable(std::string_view name) {
     try {
@@ -136,7 +156,9 @@ bool SQLiteConn::hasTable(std::string_view name) {
     }
 }
 
-SqlTransaction::SqlTransaction(SQLiteConn& conn) : conn_(conn) { conn_.beginTransaction(); }
+SqlTransaction::SqlTransaction(SQLiteConn& conn) : conn_(conn) {
+    conn_.beginTransaction();
+}
 
 SqlTransaction::~SqlTransaction() {
     if (open_) {

@@ -13,6 +13,9 @@ class SQLiteConn {
 public:
     // Opens (or creates) the database file; null when it cannot be opened.
     static std::unique_ptr<SQLiteConn> open(const std::string& pathUtf8);
+    // Opens an existing database file that nothing done through the connection may change;
+    // null when it cannot be opened.
+    static std::unique_ptr<SQLiteConn> openReadOnly(const std::string& pathUtf8);
 
     SQLiteConn(const SQLiteConn&) = delete;
     SQLiteConn& operator=(const SQLiteConn&) = delete;

@@ -8,10 +8,10 @@ set -euo pipefail
 
 CACHE="${QUILLET_CACHE:-$HOME/.cache/quillet}"
 PACKAGES=(
-    build-essential cmake ninja-build pkg-config curl ca-certificates python3
+    build-essential cmake ninja-build pkg-config curl ca-certificates python3 clang-format git
     libsqlite3-dev libgtest-dev googletest libbenchmark-dev
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    wine wine64 xvfb x11-utils xauth imagemagick fonts-wqy-microhei locales nsis
+    wine wine64 xvfb x11-utils xauth imagemagick fonts-wqy-microhei fonts-wine locales nsis
     zlib1g-dev libminizip-dev libexpat1-dev libfreexl-dev dpkg-dev
 )
 

@@ -30,6 +30,26 @@ configure_and_build() {
         cmake --build "$dir" -j "$JOBS"
 }
 
+# Every tracked C and C++ file follows .clang-format; a failure names the files that drift.
+formatting() {
+    command -v clang-format >/dev/null || { echo "clang-format is missing"; return 1; }
+    local report drift
+    report="$(cd "$ROOT" && git ls-files -z -- '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' |
+        xargs -0 clang-format --dry-run --Werror 2>&1)"
+    local rc=$?
+    drift="$(sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' \
+        <<<"$report" | sort -u)"
+    if [ -n "$drift" ]; then
+        echo "not formatted as .clang-format says (clang-format -i FILE mends them):"
+        sed 's/^/  /' <<<"$drift"
+        return 1
+    fi
+    if [ "$rc" -ne 0 ]; then
+        printf '%s\n' "$report"
+        return 1
+    fi
+}
+
 native() {
     configure_and_build "$BUILD/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
         ctest --test-dir "$BUILD/native" --output-on-failure --no-tests=error -j "$JOBS"
@@ -65,6 +85,7 @@ DEPS_OUT="$("$ROOT/tools/deps.sh")" || {
 SQLITE_DIR="$(tail -n 1 <<<"$DEPS_OUT")"
 SPREADSHEET_DIR="$(sed -n 's/^QUILLET_SPREADSHEET_DIR=//p' <<<"$DEPS_OUT")"
 
+stage "formatting (clang-format)" formatting
 stage "native build and tests" native
 stage "sanitizer build and tests (ASan, UBSan)" sanitized
 if stage "Windows cross build" windows_build; then

@@ -35,7 +35,12 @@ void AboutDialog::onInitDialog() {
         ShowWindow(child, SW_HIDE);
     }
     SetWindowLongPtrW(hwnd(), GWL_STYLE, WS_POPUP | WS_VISIBLE);
-    SetWindowLongPtrW(hwnd(), GWL_EXSTYLE, GetWindowLongPtrW(hwnd(), GWL_EXSTYLE) | WS_EX_LAYERED);
+    // No frame either (the template's modal frame would stay as a grey square around the
+    // rounded card, with the keyed corners showing through inside it).
+    const LONG_PTR frames =
+        WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE | WS_EX_STATICEDGE;
+    SetWindowLongPtrW(hwnd(), GWL_EXSTYLE,
+                      (GetWindowLongPtrW(hwnd(), GWL_EXSTYLE) & ~frames) | WS_EX_LAYERED);
     SetLayeredWindowAttributes(hwnd(), kColourKey, 0, LWA_COLORKEY);
     const int x = (GetSystemMetrics(SM_CXSCREEN) - size->cx) / 2;
     const int y = (GetSystemMetrics(SM_CYSCREEN) - size->cy) / 2;
@@ -59,7 +64,8 @@ void AboutDialog::paint(HDC dc) {
     UniqueFont font(CreateFontIndirectW(&metrics.lfMessageFont));
     SelectObjectScope selected(dc, font.get());
     RECT version = kVersionRect;
-    const std::wstring versionLine = L"版本 ：Ver " + version_;
+    // "Ver" would say "version" a second time after 版本.
+    const std::wstring versionLine = L"版本： " + version_;
     DrawTextW(dc, versionLine.c_str(), -1, &version, DT_LEFT | DT_TOP | DT_SINGLELINE);
     RECT copyright = kVersionRect;
     OffsetRect(&copyright, 0, kCopyrightOffset);

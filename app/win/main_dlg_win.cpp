@@ -5,6 +5,7 @@
 #include "app/win/app_context_win.h"
 #include "app/win/autorun_win.h"
 #include "app/win/im_dlg_win.h"
+#include "app/win/startup_trace_win.h"
 #include "customer_ui/win/notify_remark_dlg_win.h"
 #include "customer_ui/win/remark_view_dlg_win.h"
 #include "customer_ui/win/today_dlg_win.h"
@@ -48,6 +49,7 @@ void MainDialog::hideAway() {
 }
 
 void MainDialog::onInitDialog() {
+    startupMark("quillet: main dialog created");
     hideAway();
     const HINSTANCE instance = moduleInstance();
     bigIcon_.reset(static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUILLET),
@@ -56,6 +58,7 @@ void MainDialog::onInitDialog() {
     smallIcon_.reset(static_cast<HICON>(
         LoadImageW(instance, MAKEINTRESOURCEW(IDI_QUILLET), IMAGE_ICON,
                    GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR)));
+    startupMark("quillet: icons loaded");
     SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
     SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
     // The mark by which a second copy of the program finds this one.
@@ -64,7 +67,9 @@ void MainDialog::onInitDialog() {
         loop->addFilter(this);
         loop->addIdleHandler(this);
     }
+    startupMark("quillet: main dialog initialising");
     tray_.install(hwnd(), IDR_TRAY_MENU, smallIcon_.get(), kCaption);
+    startupMark("quillet: tray icon added");
     SetTimer(hwnd(), kWorkersTimer, 100, nullptr);
     SetTimer(hwnd(), kFollowTimer, 200, nullptr);
     if (app().store && app().store->settings().showToday) {
@@ -82,6 +87,7 @@ void MainDialog::onInitDialog() {
         app().chat->floatListWindow = reinterpret_cast<WindowId>(floatList_->hwnd());
     }
     floatList_->park();
+    startupMark("quillet: panel made");
 }
 
 std::optional<LRESULT> MainDialog::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -220,7 +226,11 @@ void MainDialog::followTick() {
     if (!chat->followTick(*panel_, floatList_->hwnd() ? floatList_.get() : nullptr, status)) {
         return; // tracking paused
     }
-    SetDlgItemTextW(hwnd(), IDC_STATUS_TEXT, widen(status).c_str());
+    // The same text again would only cost a message and a repaint.
+    if (status != lastStatus_) {
+        lastStatus_ = status;
+        SetDlgItemTextW(hwnd(), IDC_STATUS_TEXT, widen(status).c_str());
+    }
 }
 
 void MainDialog::startWorkers() {

@@ -7,6 +7,7 @@
 #include "platform/win/handles_win.h"
 
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace quillet::kb {
@@ -59,6 +60,7 @@ private:
 
     std::unique_ptr<ImDialog> panel_;
     std::unique_ptr<kb::CFloatFaqListDlg> floatList_;
+    std::string lastStatus_; // what the status control shows
     TrayIcon tray_;
     UniqueIcon bigIcon_;
     UniqueIcon smallIcon_;

@@ -3,6 +3,7 @@
 #include "app/win/app_context_win.h"
 #include "app/win/main_dlg_win.h"
 #include "app/win/message_loop_win.h"
+#include "app/win/startup_trace_win.h"
 #include "app/win/update_offer_win.h"
 #include "platform/process.h"
 #include "platform/version.h"
@@ -19,6 +20,7 @@
 #include <clocale>
 #include <commctrl.h>
 #include <memory>
+#include <thread>
 
 namespace quillet::win {
 
@@ -52,22 +54,36 @@ int activateRunningInstance() {
     return 0;
 }
 
-int runApplication(int showCommand, WinUpdateOfferHost& host, widgets::CSplashWindow& splash) {
+int runApplication(int showCommand, widgets::CSplashWindow& splash) {
     MessageLoop loop;
     MessageLoop::registerForThread(&loop);
-    launchRefetcher(host, updateUrl(webBaseUrl()));
+    startupMark("quillet: store open");
+    // Starting a process takes Wine tens of milliseconds: the updater is started beside the
+    // main window's creation rather than before it.
+    std::thread updater([] {
+        try {
+            ComScope com;
+            WinUpdateOfferHost updaterHost;
+            launchRefetcher(updaterHost, updateUrl(webBaseUrl()));
+        } catch (...) {
+        }
+    });
     skin::skinLibrary();
 
     auto mainDialog = std::make_unique<MainDialog>();
     app().mainDialog = mainDialog.get();
     if (!mainDialog->create()) {
+        updater.join();
         MessageLoop::unregisterForThread();
         app().mainDialog = nullptr;
         return 0;
     }
+    startupMark("quillet: main window made");
     ShowWindow(mainDialog->hwnd(), showCommand);
     splash.close();
+    startupMark("quillet: splash closed");
     const int exitCode = loop.run();
+    updater.join();
     MessageLoop::unregisterForThread();
     mainDialog->joinWorkers();
     app().mainDialog = nullptr;
@@ -77,6 +93,7 @@ int runApplication(int showCommand, WinUpdateOfferHost& host, widgets::CSplashWi
 }
 
 int startApplication(int showCommand) {
+    startupMark("quillet: start");
     ComScope com;
     std::setlocale(LC_ALL, ".936");
 
@@ -95,14 +112,13 @@ int startApplication(int showCommand) {
     widgets::SplashOptions splashOptions;
     splashOptions.iconResourceId = 128;
     widgets::CSplashWindow splash(splashOptions);
+    // The splash thread makes and paints its window while this thread opens the store.
     splash.start();
-    if (splash.waitUntilReady()) {
-        splash.bringToFront();
-    }
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     UniqueLibrary richEdit(LoadLibraryW(L"RICHED20.DLL"));
+    startupMark("quillet: rich edit loaded");
 
     DataStore::Options options;
     options.programDirectory = moduleDirectory();
@@ -118,13 +134,17 @@ int startApplication(int showCommand) {
         messageBox(nullptr, widen(text).c_str(), MB_OK | MB_ICONERROR);
     });
     store->initialise();
+    // Not waited for: a splash still being painted is shown (and closed) by its own thread.
+    if (splash.window()) {
+        splash.bringToFront();
+    }
     // The window system lives on this thread: its clipboard window needs the message loop.
     WindowSystemWin windows;
     ChatContext chat(windows, *store);
     app().store = store.get();
     app().chat = &chat;
 
-    const int exitCode = runApplication(showCommand, host, splash);
+    const int exitCode = runApplication(showCommand, splash);
     splash.close();
 
     app().chat = nullptr;

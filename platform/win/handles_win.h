@@ -2,7 +2,8 @@
 #pragma once
 
 #include <windows.h>
-#include <objbase.h>
+
+#include <objbase.h> // needs windows.h first
 #include <ole2.h>
 
 #include <string>
@@ -11,8 +12,7 @@
 namespace quillet::win {
 
 // A handle closed by `Close` when it differs from `Invalid`.
-template <typename H, H Invalid, typename Close>
-class Unique {
+template <typename H, H Invalid, typename Close> class Unique {
 public:
     Unique() = default;
     explicit Unique(H h) : h_(h) {}
@@ -223,8 +223,7 @@ private:
 };
 
 // An owning COM interface pointer.
-template <typename T>
-class ComPtr {
+template <typename T> class ComPtr {
 public:
     ComPtr() = default;
     ~ComPtr() { reset(); }

@@ -9,7 +9,9 @@ namespace quillet {
 namespace {
 constexpr UINT kGbkPage = 936;
 
-const wchar_t* wptr(std::u16string_view s) { return reinterpret_cast<const wchar_t*>(s.data()); }
+const wchar_t* wptr(std::u16string_view s) {
+    return reinterpret_cast<const wchar_t*>(s.data());
+}
 
 std::string narrowFromWide(UINT page, std::u16string_view wide, bool* usedDefault) {
     if (wide.empty()) {
@@ -68,7 +70,9 @@ std::u16string utf16Of(char32_t cp) {
 }
 } // namespace
 
-std::string toUtf8(std::u16string_view wide) { return narrowFromWide(CP_UTF8, wide, nullptr); }
+std::string toUtf8(std::u16string_view wide) {
+    return narrowFromWide(CP_UTF8, wide, nullptr);
+}
 
 std::u16string fromUtf8(std::string_view narrow) {
     std::u16string out;
@@ -78,47 +82,14 @@ std::u16string fromUtf8(std::string_view narrow) {
     return out;
 }
 
-bool gbkCanEncode(char32_t codePoint) {
-    if (codePoint < 0x80) {
-        return true;
-    }
-    if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-        return false;
-    }
+int encodeGbkCodePoint(char32_t codePoint, char out[4]) {
     bool defaulted = true;
-    narrowFromWide(kGbkPage, utf16Of(codePoint), &defaulted);
-    return !defaulted;
-}
-
-std::string utf8ToGbk(std::string_view utf8, bool* lossless) {
-    if (lossless) {
-        *lossless = true;
+    const std::string bytes = narrowFromWide(kGbkPage, utf16Of(codePoint), &defaulted);
+    if (defaulted || bytes.empty() || bytes.size() > 4) {
+        return 0;
     }
-    std::u16string wide;
-    if (!isValidUtf8(utf8) || !wideFromNarrow(CP_UTF8, utf8, wide)) {
-        if (lossless) {
-            *lossless = false;
-        }
-        return {};
-    }
-    bool defaulted = false;
-    std::string out = narrowFromWide(kGbkPage, wide, &defaulted);
-    if (!defaulted) {
-        return out;
-    }
-    // Some character has no 936 form: convert character by character so that each one
-    // becomes exactly one "?", as the other build does.
-    if (lossless) {
-        *lossless = false;
-    }
-    out.clear();
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        const char32_t cp = nextCodePoint(utf8, pos);
-        bool missing = false;
-        const std::string part = narrowFromWide(kGbkPage, utf16Of(cp), &missing);
-        out += missing ? std::string("?") : part;
-    }
-    return out;
+    bytes.copy(out, bytes.size());
+    return static_cast<int>(bytes.size());
 }
 
 std::string gbkToUtf8(std::string_view gbk, bool* ok) {

@@ -499,5 +499,48 @@ TEST_F(StartupTest, SecondCopyWithoutAFirstWindowSaysItIsRunning) {
     CloseHandle(event);
 }
 
+// The about box is the skin's rounded card and nothing around it: no frame that would leave a
+// grey square with the keyed corners inside it.
+TEST_F(StartupTest, AboutBoxIsTheBareCard) {
+    const HttpCase server = HttpCase::fresh("about");
+    Child quillet = start(server);
+    HWND main = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    DWORD pid = 0;
+    GetWindowThreadProcessId(main, &pid);
+    PostMessageW(main, WM_COMMAND, 32790, 0); // "关于"
+    HWND about = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w;
+                 w = GetWindow(w, GW_HWNDNEXT)) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(w, &owner);
+                if (owner == pid && IsWindowVisible(w) &&
+                    (GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_LAYERED)) {
+                    about = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        20000));
+    RECT window{};
+    RECT client{};
+    GetWindowRect(about, &window);
+    GetClientRect(about, &client);
+    EXPECT_EQ(window.right - window.left, 420);
+    EXPECT_EQ(window.bottom - window.top, 260);
+    EXPECT_EQ(client.right, 420) << "the whole window is the picture";
+    EXPECT_EQ(client.bottom, 260);
+    EXPECT_EQ(GetWindowLongPtrW(about, GWL_EXSTYLE) &
+                  (WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE),
+              0);
+    PostMessageW(about, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(about); }, 10000));
+    PostMessageW(main, WM_COMMAND, 32779, 0); // "退出"
+    ASSERT_TRUE(quillet.waitFor(20000));
+}
+
 } // namespace
 } // namespace quillet

@@ -1,6 +1,10 @@
 // Text conversions behave the same in both builds.
 #include "platform/text.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace quillet {
@@ -45,7 +49,7 @@ TEST(TextUtf16, RejectsMalformedUtf8AsAWhole) {
 }
 
 TEST(TextUtf16, LoneSurrogateBecomesReplacementCharacter) {
-    EXPECT_EQ(toUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(toUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\uFFFDb");
 }
 
 TEST(TextGbk, ConvertsChineseBothWays) {
@@ -79,6 +83,46 @@ TEST(TextGbk, CharacterWithoutGbkFormIsDetectable) {
     EXPECT_FALSE(gbkCanEncode(0x20000));
     EXPECT_TRUE(gbkCanEncode(0x5BA2));
     EXPECT_TRUE(gbkCanEncode(U'<'));
+}
+
+// Each code point's form is asked of the system once and then remembered: the answers must
+// stay the system's, on later calls and from several threads at once.
+TEST(TextGbk, RememberedFormsGiveTheSameBytesEveryTime) {
+    std::string text;
+    std::string expected;
+    for (int round = 0; round < 50; ++round) {
+        text += "a\xE4\xB8\xAD\xE2\x82\xAC" + kEmojiUtf8 + kExtBUtf8 + "\xE4\xB8\x82 \xC2\xB7";
+        // a 中 € 😀 𠀀 丂 · : 中 is GB2312, € is 936's single byte 0x80, 丂 a GBK extension.
+        expected += "a\xD6\xD0\x80??\x81\x40 \xA1\xA4";
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        bool lossless = true;
+        EXPECT_EQ(utf8ToGbk(text, &lossless), expected) << "pass " << pass;
+        EXPECT_FALSE(lossless);
+    }
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            // Each thread walks a stretch of the Basic Multilingual Plane the others also walk.
+            for (char32_t cp = 0x4E00 + static_cast<char32_t>(t) * 16; cp < 0x5E00; ++cp) {
+                std::string one;
+                appendUtf8(one, cp);
+                bool lossless = false;
+                const std::string gbk = utf8ToGbk(one, &lossless);
+                char bytes[4];
+                const int n = encodeGbkCodePoint(cp, bytes);
+                if (gbk != (n ? std::string(bytes, static_cast<std::size_t>(n)) : "?") ||
+                    lossless != (n > 0) || gbkCanEncode(cp) != (n > 0)) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(TextGbk, InvalidInputIsReportedNotGuessed) {

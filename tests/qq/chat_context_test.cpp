@@ -166,6 +166,33 @@ TEST_F(ChatContextTest, FollowTickDocksBothFollowersAndReportsThePanel) {
     EXPECT_EQ(status, "窗口显示，吸附窗口是：客户甲\r\nX:104Y:545\r\n隐藏了");
 }
 
+// Five ticks a second beside a chat that stays put: such a tick reads the title once and
+// moves, raises or shows nothing; the same holds for ticks while everything is parked.
+TEST_F(ChatContextTest, ATickWhereNothingChangedChangesNothing) {
+    ws.foreground = chat;
+    ASSERT_TRUE(tick());
+    const std::string docked = status;
+    for (int i = 0; i < 3; ++i) {
+        ws.calls.clear();
+        ws.titleReads = 0;
+        ASSERT_TRUE(tick());
+        EXPECT_EQ(ws.calls, std::vector<std::string>{});
+        EXPECT_EQ(ws.titleReads, 1);
+        EXPECT_EQ(status, docked);
+    }
+    // The chat moves: followed on the next tick.
+    ws.window(chat).rect.left += 30;
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(ws.window(panel).rect.left, 134);
+
+    ws.foreground = other;
+    ASSERT_TRUE(tick());
+    ws.calls.clear();
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(ws.calls, std::vector<std::string>{});
+    EXPECT_EQ(status, "无吸附窗口");
+}
+
 TEST_F(ChatContextTest, SwitchingToAnotherProgramParksBothFollowersWithinOneTick) {
     ws.foreground = chat;
     tick();

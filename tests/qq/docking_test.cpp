@@ -60,16 +60,33 @@ TEST_F(PanelDockTest, MovesWithTheFollowFlagsAndRaisesOnlyWhenTheRectangleChange
                             "enableWindow(" + p() + ",1)"}));
     EXPECT_EQ(dock.lastFollowedChat(), chat);
 
+    // Nothing changed: no move, no raise, no show.
+    ws.calls.clear();
+    dock.dockTo(chat);
+    EXPECT_EQ(ws.calls, std::vector<std::string>{});
+
     ws.calls.clear();
     ws.window(panel).topmost = true;
+    ws.window(chat).rect.bottom += 10;
     dock.dockTo(chat);
-    EXPECT_EQ(ws.calls,
-              (std::vector<std::string>{"setWindowPos(" + p() + ",top,100,550,600,27,0x54)"}));
+    EXPECT_EQ(ws.calls, (std::vector<std::string>{
+                            "setWindowPos(" + p() + ",top,100,560,600,27,0x54)",
+                            "enableWindow(" + p() + ",0)", "bringWindowToTop(" + p() + ")",
+                            "enableWindow(" + p() + ",1)"}));
+
+    // In place but hidden: shown through the move.
+    ws.calls.clear();
+    ws.window(panel).visible = false;
+    dock.dockTo(chat);
+    EXPECT_EQ(ws.callsStartingWith("setWindowPos"),
+              std::vector<std::string>{"setWindowPos(" + p() + ",top,100,560,600,27,0x54)"});
+    EXPECT_TRUE(ws.window(panel).visible);
 }
 
 TEST_F(PanelDockTest, ParkingPutsPanelAndResultListOffScreen) {
     dock.setPanel(panel);
     dock.setResultList(list);
+    ws.window(panel).rect = Rect{100, 550, 700, 577};
     ws.window(list).rect = Rect{137, 600, 437, 800};
     dock.park();
     EXPECT_EQ(ws.window(panel).rect, (Rect{-1000, -1000, -990, -973}));
@@ -77,6 +94,9 @@ TEST_F(PanelDockTest, ParkingPutsPanelAndResultListOffScreen) {
     EXPECT_EQ(ws.callsStartingWith("setWindowPos(" + p()),
               std::vector<std::string>{"setWindowPos(" + p() + ",top,-1000,-1000,10,27,0x14)"});
     EXPECT_TRUE(isResultListParked(ws, list));
+    ws.calls.clear();
+    dock.park();
+    EXPECT_EQ(ws.calls, std::vector<std::string>{}) << "parked already: nothing moves";
 }
 
 TEST_F(PanelDockTest, ResultListFollowsTheChatOrIsParkedOnASwitch) {

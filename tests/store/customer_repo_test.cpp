@@ -24,9 +24,10 @@ protected:
 TEST_F(CustomerTest, TouchCreatesOnceThenRefreshes) {
     const int id = store->touchCustomer("12345", "阿明");
     ASSERT_GT(id, 0);
-    EXPECT_EQ(scalar("select count(*) from T_Corvel_Customer_Info where qq = '12345' and "
-                     "Customer_Nick = '阿明' and CreateDate = UpdateDate and UpdateDate = LastSyncDate"),
-              1);
+    EXPECT_EQ(
+        scalar("select count(*) from T_Corvel_Customer_Info where qq = '12345' and "
+               "Customer_Nick = '阿明' and CreateDate = UpdateDate and UpdateDate = LastSyncDate"),
+        1);
     exec("update T_Corvel_Customer_Info set UpdateDate = '2000-01-01 00:00:00'");
     EXPECT_EQ(store->touchCustomer("12345", "new nick"), -1);
     EXPECT_EQ(text("select Customer_Nick from T_Corvel_Customer_Info"), "new nick");
@@ -36,11 +37,13 @@ TEST_F(CustomerTest, TouchCreatesOnceThenRefreshes) {
 }
 
 TEST_F(CustomerTest, ContactWithoutNumberIsKeyedByNick) {
-    for (const std::string& nick : {std::string("O'Neil"), std::string("plain"),
-                                    std::string("100%_\"x\"\xF0\x9F\x98\x80")}) {
+    for (const std::string& nick :
+         {std::string("O'Neil"), std::string("plain"), std::string("100%_\"x\"\xF0\x9F\x98\x80")}) {
         const int id = store->touchCustomer("", nick);
         ASSERT_GT(id, 0) << nick;
-        EXPECT_EQ(text("select qq from T_Corvel_Customer_Info where UserID = " + std::to_string(id)), nick);
+        EXPECT_EQ(
+            text("select qq from T_Corvel_Customer_Info where UserID = " + std::to_string(id)),
+            nick);
         EXPECT_EQ(store->touchCustomer("", nick), -1);
         EXPECT_EQ(store->findCustomerIdByNick(nick), id);
         EXPECT_EQ(store->ensureCustomer("", nick), id);
@@ -60,12 +63,18 @@ TEST_F(CustomerTest, QuoteInNumberIsStoredIntact) {
 TEST_F(CustomerTest, CategoriesAddAndDeleteToCategoryOne) {
     const int cate = store->addCustomerCategory("VIP's");
     ASSERT_GT(cate, 1);
-    EXPECT_EQ(text("select Name from T_Corvel_Customer_Cate where CateId = " + std::to_string(cate)), "VIP's");
+    EXPECT_EQ(
+        text("select Name from T_Corvel_Customer_Cate where CateId = " + std::to_string(cate)),
+        "VIP's");
     const int user = store->touchCustomer("1", "a");
     exec("update T_Corvel_Customer_Info set CateId = " + std::to_string(cate));
     EXPECT_EQ(store->deleteCustomerCategory(cate), 1);
-    EXPECT_EQ(scalar("select CateId from T_Corvel_Customer_Info where UserID = " + std::to_string(user)), 1);
-    EXPECT_EQ(scalar("select count(*) from T_Corvel_Customer_Cate where CateId = " + std::to_string(cate)), 0);
+    EXPECT_EQ(
+        scalar("select CateId from T_Corvel_Customer_Info where UserID = " + std::to_string(user)),
+        1);
+    EXPECT_EQ(scalar("select count(*) from T_Corvel_Customer_Cate where CateId = " +
+                     std::to_string(cate)),
+              0);
 }
 
 TEST_F(CustomerTest, DeletingACustomerTakesItsNotesAndTheirReminders) {

@@ -45,9 +45,11 @@ TEST_F(StoreTest, FreshFileGetsEveryTableAndTheDefaultCategoryOnce) {
     }
     EXPECT_EQ(text("select Name from T_Corvel_Knowledge_Cate"), "默认分类");
     EXPECT_EQ(text("select Title from T_Corvel_Knowledge_Info"), "你好");
-    EXPECT_EQ(text("select Content from T_Corvel_Knowledge_Info"), "在的，您好，有什么可以帮助您的吗？");
+    EXPECT_EQ(text("select Content from T_Corvel_Knowledge_Info"),
+              "在的，您好，有什么可以帮助您的吗？");
     EXPECT_EQ(text("select ShortPyInfo from T_Corvel_Knowledge_Info"), "nh");
-    EXPECT_EQ(scalar("select count(*) from T_Corvel_Knowledge_Info where showorder = KnowledgeId"), 1);
+    EXPECT_EQ(scalar("select count(*) from T_Corvel_Knowledge_Info where showorder = KnowledgeId"),
+              1);
     EXPECT_EQ(s.versionText(), "2.0.1.0");
     EXPECT_EQ(s.machineId(), "00-11-22-33-44-55");
     restart();
@@ -76,7 +78,8 @@ TEST_F(StoreTest, OldFileIsMigratedOverTwoStarts) {
                  "insert into T_Corvel_Note_Info (NoteId, qq) values (1, '111'), (2, '222'), "
                  "(3, '999');");
     start();
-    EXPECT_EQ(scalar("select count(*) from T_Corvel_Knowledge_Info where showorder = KnowledgeId"), 2);
+    EXPECT_EQ(scalar("select count(*) from T_Corvel_Knowledge_Info where showorder = KnowledgeId"),
+              2);
     EXPECT_EQ(scalar("select count(*) from T_Corvel_Knowledge_Info where remark5 is null"), 2);
     EXPECT_EQ(text("select sql from sqlite_master where name='T_Corvel_Note_Info'").find("userid"),
               std::string::npos);
@@ -139,18 +142,19 @@ TEST_F(StoreTest, MissingProgramDirectoryLeavesTheStoreWithoutDatabase) {
 class LegacyImport : public StoreTest {
 protected:
     void writeLegacy(const std::string& extraRows = "") {
-        writeOldFile(dir.file("db.db"),
-                     "insert into T_Corvel_Knowledge_Cate values (1, '售后', '', ''), "
-                     "(2, 'Tom''s \"shop\"', '', '');"
-                     "insert into T_Corvel_Knowledge_Info (CateId, Title, Content) values "
-                     "(1, '退货', '七天无理由'), (1, 'it''s', 'ok''d'), (2, 'q2', 'a2');"
-                     "insert into T_Corvel_Customer_Info (Customer_Nick, qq, Mobile, Remark) values "
-                     "('阿明', '100', '138', NULL), ('O''Neil', '200', '', 'vip'), "
-                     "('c3', '300', '', '');"
-                     "insert into T_Corvel_Note_Info (qq, Remark, NotifyDateTime) values "
-                     "('100', 'n1', '2030-01-01 10:00:00'), ('200', 'it''s n2', NULL), "
-                     "('200', 'n3', NULL);" +
-                     extraRows);
+        writeOldFile(
+            dir.file("db.db"),
+            "insert into T_Corvel_Knowledge_Cate values (1, '售后', '', ''), "
+            "(2, 'Tom''s \"shop\"', '', '');"
+            "insert into T_Corvel_Knowledge_Info (CateId, Title, Content) values "
+            "(1, '退货', '七天无理由'), (1, 'it''s', 'ok''d'), (2, 'q2', 'a2');"
+            "insert into T_Corvel_Customer_Info (Customer_Nick, qq, Mobile, Remark) values "
+            "('阿明', '100', '138', NULL), ('O''Neil', '200', '', 'vip'), "
+            "('c3', '300', '', '');"
+            "insert into T_Corvel_Note_Info (qq, Remark, NotifyDateTime) values "
+            "('100', 'n1', '2030-01-01 10:00:00'), ('200', 'it''s n2', NULL), "
+            "('200', 'n3', NULL);" +
+                extraRows);
     }
 };
 
@@ -166,7 +170,8 @@ TEST_F(LegacyImport, TakesOverRecordsMarksAndRenamesTheFile) {
     EXPECT_EQ(scalar("select count(*) from T_Corvel_Knowledge_Info i join T_Corvel_Knowledge_Cate "
                      "c on i.CateId = c.CateId where c.Name = 'Tom''s \"shop\"'"),
               1);
-    EXPECT_EQ(scalar("select count(*) from T_Corvel_Knowledge_Info where showorder = KnowledgeId"), 3);
+    EXPECT_EQ(scalar("select count(*) from T_Corvel_Knowledge_Info where showorder = KnowledgeId"),
+              3);
     EXPECT_EQ(text("select QuestionPyInfo from T_Corvel_Knowledge_Info where Title = '退货'"),
               "tuihuoqitianwuliyou");
     EXPECT_EQ(scalar("select count(*) from T_Corvel_Customer_Info"), 3);
@@ -182,9 +187,10 @@ TEST_F(LegacyImport, TakesOverRecordsMarksAndRenamesTheFile) {
     ASSERT_TRUE(fileExists(dir.file("db(1).db")));
     SqlDatabase legacy;
     legacy.open(dir.file("db(1).db"));
-    EXPECT_EQ(legacy.runScalar("select count(*) from T_Corvel_Knowledge_Thesaurus where "
-                               "ThesaurusID = -1 and SourWord = '导入完成' and DestWord = '导入完成'"),
-              1);
+    EXPECT_EQ(
+        legacy.runScalar("select count(*) from T_Corvel_Knowledge_Thesaurus where "
+                         "ThesaurusID = -1 and SourWord = '导入完成' and DestWord = '导入完成'"),
+        1);
 }
 
 TEST_F(LegacyImport, RenamesToTheFirstFreeName) {
@@ -197,7 +203,8 @@ TEST_F(LegacyImport, RenamesToTheFirstFreeName) {
 }
 
 TEST_F(LegacyImport, MarkedFileIsOnlyRenamed) {
-    writeLegacy("insert into T_Corvel_Knowledge_Thesaurus values (-1, '导入完成', '导入完成', 0, '');");
+    writeLegacy(
+        "insert into T_Corvel_Knowledge_Thesaurus values (-1, '导入完成', '导入完成', 0, '');");
     start();
     EXPECT_EQ(text("select Name from T_Corvel_Knowledge_Cate"), "默认分类");
     EXPECT_EQ(scalar("select count(*) from T_Corvel_Customer_Info"), 0);
@@ -225,12 +232,13 @@ TEST_F(StoreTest, SettingsAndClientIdLiveWithTheStore) {
 
 TEST_F(StoreTest, PendingRemindersAreQueuedAtStart) {
     start();
-    exec("insert into T_Corvel_Note_Info (NoteId, qq, Remark, NotifyDateTime, FinishedFlag, userid) "
-         "values (1, '1', 'later', '2031-05-01 09:00:00', 0, 7),"
-         "(2, '1', 'done', '2020-01-01 09:00:00', 1, 7),"
-         "(3, '1', 'overdue', '2020-01-01 08:00:00', NULL, 7),"
-         "(4, '1', 'none', NULL, NULL, 7),"
-         "(5, '1', 'bad time', 'soon', NULL, 7)");
+    exec(
+        "insert into T_Corvel_Note_Info (NoteId, qq, Remark, NotifyDateTime, FinishedFlag, userid) "
+        "values (1, '1', 'later', '2031-05-01 09:00:00', 0, 7),"
+        "(2, '1', 'done', '2020-01-01 09:00:00', 1, 7),"
+        "(3, '1', 'overdue', '2020-01-01 08:00:00', NULL, 7),"
+        "(4, '1', 'none', NULL, NULL, 7),"
+        "(5, '1', 'bad time', 'soon', NULL, 7)");
     restart();
     EXPECT_EQ(store->reminders().pendingNoteIds(), (std::vector<int>{3, 1}));
     auto first = store->reminders().takeDue(nowDueKey());

@@ -27,7 +27,8 @@ TEST_F(KnowledgeTest, HostileTextsGoThroughEveryPathUnchanged) {
     for (const std::string& t : test::kHostileTexts) {
         const int id = store->addKnowledgeItemEx(t, t + "!", 1, 1);
         ASSERT_GT(id, 0) << t.substr(0, 40);
-        const std::string where = " from T_Corvel_Knowledge_Info where KnowledgeId = " + std::to_string(id);
+        const std::string where =
+            " from T_Corvel_Knowledge_Info where KnowledgeId = " + std::to_string(id);
         EXPECT_EQ(text("select Title" + where), t);
         EXPECT_EQ(text("select Content" + where), t + "!");
         EXPECT_EQ(store->oneClickReplies().back().title, t);
@@ -38,10 +39,14 @@ TEST_F(KnowledgeTest, HostileTextsGoThroughEveryPathUnchanged) {
 
         const int cate = store->addKnowledgeCategory(t, false);
         ASSERT_GT(cate, 0);
-        EXPECT_EQ(text("select Name from T_Corvel_Knowledge_Cate where CateId = " + std::to_string(cate)), t);
+        EXPECT_EQ(
+            text("select Name from T_Corvel_Knowledge_Cate where CateId = " + std::to_string(cate)),
+            t);
 
         store->addKnowledgeItem(cate, "legacy " + t, t);
-        EXPECT_EQ(scalar("select count(*) from T_Corvel_Knowledge_Info where CateId = " + std::to_string(cate)), 1);
+        EXPECT_EQ(scalar("select count(*) from T_Corvel_Knowledge_Info where CateId = " +
+                         std::to_string(cate)),
+                  1);
         if (!t.empty()) {
             EXPECT_NE(search(t).size(), 0u) << t.substr(0, 40);
         }
@@ -51,12 +56,20 @@ TEST_F(KnowledgeTest, HostileTextsGoThroughEveryPathUnchanged) {
 TEST_F(KnowledgeTest, NewItemsAreOrderedByTheirIdAndCountClicks) {
     const int a = store->addKnowledgeItemEx("帮助1", "answer", 1, 0);
     const int b = store->addKnowledgeItemEx("b", "answer", 1, 0);
-    EXPECT_EQ(scalar("select showorder from T_Corvel_Knowledge_Info where KnowledgeId = " + std::to_string(a)), a);
-    EXPECT_EQ(scalar("select showorder from T_Corvel_Knowledge_Info where KnowledgeId = " + std::to_string(b)), b);
-    EXPECT_EQ(text("select QuestionPyInfo from T_Corvel_Knowledge_Info where KnowledgeId = " + std::to_string(a)),
+    EXPECT_EQ(scalar("select showorder from T_Corvel_Knowledge_Info where KnowledgeId = " +
+                     std::to_string(a)),
+              a);
+    EXPECT_EQ(scalar("select showorder from T_Corvel_Knowledge_Info where KnowledgeId = " +
+                     std::to_string(b)),
+              b);
+    EXPECT_EQ(text("select QuestionPyInfo from T_Corvel_Knowledge_Info where KnowledgeId = " +
+                   std::to_string(a)),
               "bangzhu1answer");
-    EXPECT_EQ(text("select ShortPyInfo from T_Corvel_Knowledge_Info where KnowledgeId = " + std::to_string(a)), "bz");
-    const std::string clicks = "select ClickNum from T_Corvel_Knowledge_Info where KnowledgeId = " + std::to_string(a);
+    EXPECT_EQ(text("select ShortPyInfo from T_Corvel_Knowledge_Info where KnowledgeId = " +
+                   std::to_string(a)),
+              "bz");
+    const std::string clicks =
+        "select ClickNum from T_Corvel_Knowledge_Info where KnowledgeId = " + std::to_string(a);
     EXPECT_EQ(text(clicks), "<null>");
     for (int i = 0; i < 3; ++i) {
         store->recordClick(a);
@@ -65,14 +78,20 @@ TEST_F(KnowledgeTest, NewItemsAreOrderedByTheirIdAndCountClicks) {
     store->recordClick(9999); // an item that is gone: nothing is created
     EXPECT_EQ(scalar("select count(*) from T_Corvel_Knowledge_Info"), 2);
     store->setKnowledgeOrder(a, 77);
-    EXPECT_EQ(scalar("select showorder from T_Corvel_Knowledge_Info where KnowledgeId = " + std::to_string(a)), 77);
+    EXPECT_EQ(scalar("select showorder from T_Corvel_Knowledge_Info where KnowledgeId = " +
+                     std::to_string(a)),
+              77);
 }
 
 TEST_F(KnowledgeTest, UpdateReportsWhetherOneRowChanged) {
     const int id = store->addKnowledgeItemEx("t", "c", 1, 0);
     EXPECT_EQ(store->updateKnowledgeItem(id, 2, "帮助", "new", 1), 0);
-    EXPECT_EQ(text("select ShortPyInfo from T_Corvel_Knowledge_Info where KnowledgeId = " + std::to_string(id)), "bz");
-    EXPECT_EQ(scalar("select CateId from T_Corvel_Knowledge_Info where KnowledgeId = " + std::to_string(id)), 2);
+    EXPECT_EQ(text("select ShortPyInfo from T_Corvel_Knowledge_Info where KnowledgeId = " +
+                   std::to_string(id)),
+              "bz");
+    EXPECT_EQ(scalar("select CateId from T_Corvel_Knowledge_Info where KnowledgeId = " +
+                     std::to_string(id)),
+              2);
     EXPECT_EQ(store->updateKnowledgeItem(id + 100, 1, "t", "c", 0), -2);
 }
 
@@ -109,15 +128,15 @@ TEST_F(KnowledgeTest, SearchMatchesTextAndPinyinLiterallyMostUsedFirst) {
         std::vector<int> ids;
     };
     const Case cases[] = {
-        {"bz", {help}},                  // initials of the title
-        {"BZ", {help}},                  // in either case
-        {"bangzhu", {help}},             // full pinyin
-        {"tuihuo", {help}},              // full pinyin of the answer
-        {"退货", {help}},                 // answer text
-        {"%", {pct}},                    // literal percent
-        {"_", {under}},                  // literal underscore
-        {"100", {plain, pct}},           // ClickNum 2, then 1
-        {"qq", {plain, pct, under}},     // used ones first, never-used (NULL) last
+        {"bz", {help}},              // initials of the title
+        {"BZ", {help}},              // in either case
+        {"bangzhu", {help}},         // full pinyin
+        {"tuihuo", {help}},          // full pinyin of the answer
+        {"退货", {help}},            // answer text
+        {"%", {pct}},                // literal percent
+        {"_", {under}},              // literal underscore
+        {"100", {plain, pct}},       // ClickNum 2, then 1
+        {"qq", {plain, pct, under}}, // used ones first, never-used (NULL) last
         {"'", {}},
         {"no such thing", {}},
     };

@@ -44,10 +44,10 @@ TEST(SDOMDocFormat, ReadsSectionsEntriesAndEscapes) {
         {"USER", "key", "v=w"},          // trimmed key, value after the first "="
         {"USER", "esc", "a\nb\rc^d^x^"}, // unknown escapes and a trailing caret stay
         {"USER", "empty", ""},
-        {"USER", "link", "<none>"},      // link values are kept apart
-        {"USER", "late", "1"},           // a repeated header continues the section
-        {"Other", "k", "[]"},            // too short to be a link
-        {"user", "key", "<none>"},       // names are case-sensitive
+        {"USER", "link", "<none>"}, // link values are kept apart
+        {"USER", "late", "1"},      // a repeated header continues the section
+        {"Other", "k", "[]"},       // too short to be a link
+        {"user", "key", "<none>"},  // names are case-sensitive
         {"USER", "KEY", "<none>"},
         {"Missing", "key", "<none>"},
     };
@@ -129,7 +129,8 @@ TEST_F(SettingsFiles, FailedSaveLeavesNothingBehind) {
     EXPECT_FALSE(settings.saveUserSettings(dir.path()));
     EXPECT_EQ(test::readBytes(dir.file("conf.dat") + "/inside"), "kept");
     int entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(dir.path()))) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::u8path(dir.path()))) {
         (void)entry;
         ++entries;
     }

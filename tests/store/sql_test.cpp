@@ -42,9 +42,15 @@ TEST(ParseLeadingInt, ReadsLikeAtoiWithoutOverflow) {
         int value;
     };
     const Case cases[] = {
-        {"42", 42},     {"  -7x", -7},          {"+3", 3},          {"abc", 0},
-        {"", 0},        {"12.9", 12},           {"99999999999", 2147483647},
-        {nullptr, 0},   {"-99999999999", -2147483647 - 1},
+        {"42", 42},
+        {"  -7x", -7},
+        {"+3", 3},
+        {"abc", 0},
+        {"", 0},
+        {"12.9", 12},
+        {"99999999999", 2147483647},
+        {nullptr, 0},
+        {"-99999999999", -2147483647 - 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parseLeadingInt(c.text), c.value) << (c.text ? c.text : "(null)");
@@ -127,7 +133,8 @@ TEST_F(SqlDatabaseTest, FieldLookupErrors) {
         {[&] { q.intField(-1); }, "SQLWRAP_ERROR[1000]: Invalid field index requested"},
         {[&] { q.textField("NAME"); }, "SQLWRAP_ERROR[1000]: Invalid field name requested"},
         {[&] { SqlQuery().advance(); }, "SQLWRAP_ERROR[1000]: Null Virtual Machine pointer"},
-        {[&] { SqlQuery().textField("name"); }, "SQLWRAP_ERROR[1000]: Null Virtual Machine pointer"},
+        {[&] { SqlQuery().textField("name"); },
+         "SQLWRAP_ERROR[1000]: Null Virtual Machine pointer"},
     };
     for (const Case& c : cases) {
         try {

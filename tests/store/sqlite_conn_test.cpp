@@ -91,7 +91,8 @@ TEST_F(SQLiteConnTest, QuotedTextIsStoredIntact) {
 }
 
 TEST_F(SQLiteConnTest, LikePatternMatchesLiterally) {
-    for (const char* title : {"100% sure", "100 percent", "a_b", "axb", "back\\slash", "backslash"}) {
+    for (const char* title :
+         {"100% sure", "100 percent", "a_b", "axb", "back\\slash", "backslash"}) {
         conn->runStatement(std::string("insert into k (title) values (") + sqlQuote(title) + ");");
     }
     struct Case {

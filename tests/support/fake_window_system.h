@@ -61,6 +61,8 @@ public:
     std::unique_ptr<ClipboardSnapshot> heldSnapshot;
     // Every change and every input call, in order ("setWindowPos(...)", "keybdEvent(...)").
     std::vector<std::string> calls;
+    // How often a window title was read.
+    int titleReads = 0;
     // Called after each focus and input call: lets a test run a timer tick in the middle.
     std::function<void()> afterInput;
 
@@ -82,6 +84,7 @@ public:
         return exists(w) ? windows_[w].className.substr(0, 259) : std::string();
     }
     std::string windowText(WindowId w) override {
+        ++titleReads;
         return exists(w) ? windows_[w].title : std::string();
     }
     bool windowRect(WindowId w, Rect& rect) override {

@@ -48,7 +48,7 @@ inline const std::string kHostileTexts[] = {
     "100% off_sale",
     "back\\slash \\' mix",
     "emoji \xF0\x9F\x98\x80 and \xE5\xAE\xA2\xE6\x9C\x8D", // 😀 客服
-    std::string(10000, 'x') + "\xE4\xB8\xAD",             // 10,000 characters and 中
+    std::string(10000, 'x') + "\xE4\xB8\xAD",              // 10,000 characters and 中
     "",
     "'; drop table T_Corvel_Knowledge_Info; --",
 };

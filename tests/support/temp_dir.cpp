@@ -24,8 +24,8 @@ fs::path fromUtf8Path(const std::string& s) {
 TempDir::TempDir() {
     static std::atomic<int> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    const fs::path dir = fs::temp_directory_path() /
-                         ("quillet-test-" + std::to_string(stamp) + "-" + std::to_string(++counter));
+    const fs::path dir = fs::temp_directory_path() / ("quillet-test-" + std::to_string(stamp) +
+                                                      "-" + std::to_string(++counter));
     fs::create_directories(dir);
     path_ = dir.u8string();
     path_ += static_cast<char>(fs::path::preferred_separator);

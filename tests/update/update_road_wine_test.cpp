@@ -56,7 +56,7 @@ std::string startMenuFolder() {
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, path))) {
         return {};
     }
-    return toUtf8(reinterpret_cast<const char16_t*>(path)) + "\\Quillet\\";
+    return toUtf8(reinterpret_cast<const char16_t*>(path)) + "\\";
 }
 
 std::string localAppData() {
@@ -222,7 +222,7 @@ TEST_F(UpdateRoadTest, NewerInstallerIsFetchedOfferedAndInstalledKeepingTheData)
     expectOperatorDataKept();
     EXPECT_TRUE(readBytes(program + "refetcher.exe") ==
                 readBytes(buildFile("refetcher/refetcher.exe")));
-    EXPECT_TRUE(exists(startMenuFolder() + "卸载Quillet.lnk"));
+    EXPECT_TRUE(exists(startMenuFolder() + "QuilletQQ客服辅助软件.lnk"));
     EXPECT_FALSE(exists(localAppData() + "\\Quillet")) << "nothing went to the default folder";
 
     DWORD removed = 1;
@@ -270,7 +270,7 @@ TEST_F(UpdateRoadTest, UninstallKeepsTheOperatorsDataUnlessAsked) {
         EXPECT_EQ(code, 0u);
         EXPECT_FALSE(exists(program + "refetcher.exe"));
         EXPECT_EQ(registeredVersion(), "");
-        EXPECT_FALSE(exists(startMenuFolder() + "卸载Quillet.lnk"));
+        EXPECT_FALSE(exists(startMenuFolder() + "QuilletQQ客服辅助软件.lnk"));
         for (const char* file : {"quillet.db", "conf.dat", "client.dat"}) {
             EXPECT_EQ(exists(program + file), !removeData) << file;
         }

@@ -260,8 +260,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         [about](HDC dc, int, int) {
             fill(dc, {0, 0, 420, 260}, RGB(255, 0, 255));
             skin::SkinScheme::current().drawNatural(dc, skin::kAboutImage, 0, 0);
-            text(dc, L"版本 ：Ver 2.0.0.0", {115, 99, 320, 150}, widgets::normalFont(),
-                 RGB(0, 0, 0), DT_SINGLELINE);
+            text(dc, L"版本： 2.0.0.0", {115, 99, 320, 150}, widgets::normalFont(), RGB(0, 0, 0),
+                 DT_SINGLELINE);
             text(dc, L"Copyright © 2026 Quillet", {115, 125, 320, 176}, widgets::normalFont(),
                  RGB(0, 0, 0), DT_SINGLELINE);
             about->Paint(dc);
