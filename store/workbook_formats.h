@@ -12,8 +12,7 @@ namespace quillet::workbook {
 // Each reader fills `cells` (without finishing it) and reports what it found.
 WorkbookReadResult readXmlSpreadsheet(const std::string& bytes, SheetCells& cells);
 WorkbookReadResult readXlsx(const std::string& bytes, SheetCells& cells);
-WorkbookReadResult readXls(const std::string& pathUtf8, const std::string& bytes,
-                           SheetCells& cells);
+WorkbookReadResult readXls(const std::string& bytes, SheetCells& cells);
 WorkbookReadResult readCsv(const std::string& bytes, SheetCells& cells);
 
 WorkbookReadResult failure(WorkbookFormat format, WorkbookError error, std::string detail = {});
@@ -85,6 +84,10 @@ std::string decodeOoxmlEscapes(std::string_view text);
 
 // Whether a number format code ("yyyy/m/d", "[$-F800]dddd", "0.00%") shows a date or time.
 bool isDateFormatCode(std::string_view code);
+
+// Whether a built-in number format (by its id, as .xls and .xlsx files number them) shows a
+// date or time, including the formats of East Asian versions.
+bool isBuiltInDateFormat(unsigned id);
 
 // Reads a decimal number as C's strtod does in the "C" locale; false when the whole text is not
 // one number.

@@ -166,7 +166,7 @@ WorkbookReadResult readFirstSheet(const std::string& pathUtf8, SheetCells& cells
             result = workbook::readXlsx(bytes, cells);
         } else if (startsWith(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") ||
                    looksLikeLegacyBiff(bytes)) {
-            result = workbook::readXls(pathUtf8, bytes, cells);
+            result = workbook::readXls(bytes, cells);
         } else if (ext == "csv" || ext == "txt") {
             result = workbook::readCsv(bytes, cells);
         } else if (looksLikeXml(bytes)) {

@@ -364,7 +364,6 @@ public:
     }
 
 private:
-    // The built-in formats that show dates and times, including those of East Asian versions.
     static bool isBuiltInDate(const std::string& id) {
         int n = 0;
         for (const char c : id) {
@@ -373,8 +372,7 @@ private:
             }
             n = n * 10 + (c - '0');
         }
-        return (n >= 14 && n <= 22) || (n >= 27 && n <= 36) || (n >= 45 && n <= 47) ||
-               (n >= 50 && n <= 58);
+        return isBuiltInDateFormat(static_cast<unsigned>(n));
     }
 
     std::map<std::string, bool> customDate_;

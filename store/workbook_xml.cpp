@@ -179,6 +179,11 @@ std::string decodeOoxmlEscapes(std::string_view text) {
     return out;
 }
 
+bool isBuiltInDateFormat(unsigned id) {
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+           (id >= 50 && id <= 58);
+}
+
 bool isDateFormatCode(std::string_view code) {
     for (std::size_t i = 0; i < code.size(); ++i) {
         switch (code[i]) {

@@ -7,14 +7,6 @@
 
 #include <gtest/gtest.h>
 
-// FreeXL 1.0.6 leaks some of its allocations when it gives up on a damaged .xls; that is the
-// library's, bounded per file, and not what these tests look for.
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfreexl\n";
-}
-#endif
-
 namespace quillet {
 namespace {
 
@@ -66,7 +58,7 @@ TEST(WorkbookReader, EverySavedFormOfTheSampleGivesTheSameTable) {
     TempDir dir;
     for (const auto& [name, format] : files) {
         SCOPED_TRACE(name);
-        // Under a Chinese name: every reader must open it (FreeXL too, on Windows).
+        // Under a Chinese name: every reader must open it.
         const std::string ext = std::string(name).substr(std::string(name).rfind('.'));
         const std::string path = dir.file("客服知识库 " + std::string(name) + ext);
         test::writeBytes(path, test::readBytes(workbookFixture(name)));
