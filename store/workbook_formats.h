@@ -3,6 +3,7 @@
 
 #include "store/workbook_reader.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,12 +71,22 @@ public:
     // "line 12, column 4: not well-formed (invalid token)".
     std::string errorText() const;
 
+    // Elements nested deeper than this end the parse as an error: no workbook needs a tenth of
+    // it, and each level costs the parser memory.
+    static constexpr int kMaxDepth = 1000;
+
 private:
     struct Callbacks;
+    // Stops the parse as failed; `message` becomes its error text.
+    void fail(std::string message);
     void* parser_;
     XmlHandler& handler_;
     bool stopped_ = false;
     bool sawRoot_ = false;
+    int depth_ = 0;
+    std::string failure_;
+    // An exception a handler threw, carried past the C parser and thrown again by feed().
+    std::exception_ptr exception_;
 };
 
 // Office Open XML escapes characters that XML cannot hold as "_xHHHH_" (and a literal "_x" as

@@ -15,9 +15,10 @@ namespace {
 constexpr WorkbookFormat kFormat = WorkbookFormat::Xlsx;
 // More unpacked XML than this is refused rather than risk the memory of the machine: a sheet
 // of a million short rows is far smaller.
-constexpr unsigned long long kMaxUnpackedBytes = 2ULL << 30;
-// Text kept from shared strings and cells together.
-constexpr unsigned long long kMaxTextBytes = 1ULL << 30;
+// It also bounds the time a small, highly compressed package can take.
+constexpr unsigned long long kMaxUnpackedBytes = 512ULL << 20;
+// Shared strings kept in memory (texts and bookkeeping); the cells have their own budget.
+constexpr unsigned long long kMaxTextBytes = SheetCells::kMaxBytes;
 
 // ---------------------------------------------------------------- the package in memory
 
@@ -565,7 +566,7 @@ WorkbookReadResult partFailure(PartResult result, const std::string& part,
     case PartResult::Encrypted:
         return failure(kFormat, WorkbookError::PasswordProtected);
     case PartResult::TooLarge:
-        return failure(kFormat, WorkbookError::TooLarge);
+        return failure(kFormat, WorkbookError::TooLarge, "more than 512 MB of unpacked XML");
     case PartResult::XmlError:
         return failure(kFormat, WorkbookError::Damaged, part + ", " + parser.errorText());
     case PartResult::Missing:
@@ -647,7 +648,7 @@ WorkbookReadResult readXlsx(const std::string& bytes, SheetCells& cells) {
         XmlParser parser(strings);
         const PartResult r = package.parse(part, parser);
         if (strings.tooLarge) {
-            return failure(kFormat, WorkbookError::TooLarge);
+            return failure(kFormat, WorkbookError::TooLarge, "more than 256 MB of shared strings");
         }
         if (r != PartResult::Ok) {
             return partFailure(r, part, parser);
@@ -670,7 +671,7 @@ WorkbookReadResult readXlsx(const std::string& bytes, SheetCells& cells) {
     XmlParser parser(sheet);
     const PartResult r = package.parse(sheetPart, parser);
     if (sheet.tooLarge) {
-        return failure(kFormat, WorkbookError::TooLarge);
+        return failure(kFormat, WorkbookError::TooLarge, "the sheet holds more than 256 MB of text");
     }
     if (r != PartResult::Ok) {
         return partFailure(r, sheetPart, parser);
