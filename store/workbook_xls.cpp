@@ -671,8 +671,8 @@ private:
     void readSheet(std::uint64_t offset) {
         RecordStream records(stream_, offset);
         Record r;
-        if (!records.next(r) || r.id != kBof) {
-            broken("the first sheet does not start with a BOF record");
+        if (!records.next(r) || r.id != kBof || u16At(r.body, 2) != 0x0010) {
+            broken("the first sheet does not start with a worksheet's BOF record");
         }
         int depth = 1; // charts embedded in the sheet bring their own BOF and EOF
         bool formulaString = false;

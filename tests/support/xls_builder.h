@@ -327,7 +327,9 @@ inline std::string compoundFile(const std::vector<std::pair<std::u16string, std:
           static_cast<std::uint32_t>(mini.size()));
     for (std::size_t i = 0; i < streams.size(); ++i) {
         entry(streams[i].first, 2, i + 1 < streams.size() ? static_cast<std::uint32_t>(i + 2) : kFree,
-              kFree, starts[i], static_cast<std::uint32_t>(streams[i].second.size()));
+              kFree, starts[i],
+              static_cast<std::uint32_t>(miniStart[i] != kEnd ? streams[i].second.size()
+                                                              : data[i].size()));
     }
     dir.resize(512, '\0'); // room for 4 entries, enough for the tests
     for (std::size_t k = 0; k < 4; ++k) {
