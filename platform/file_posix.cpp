@@ -1,7 +1,10 @@
 // File access for the native build.
 #include "platform/file.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +27,35 @@ bool readWholeFile(const std::string& pathUtf8, std::string& bytes) {
     return ok;
 }
 
+namespace {
+// Whether a process of that id runs (or may run: one we may not signal still exists).
+bool processRuns(long pid) {
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+} // namespace
+
+void removeStaleTempFiles(const std::string& pathUtf8) {
+    const std::size_t slash = pathUtf8.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : pathUtf8.substr(0, slash + 1);
+    const std::string prefix =
+        (slash == std::string::npos ? pathUtf8 : pathUtf8.substr(slash + 1)) + ".tmp";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) {
+        return;
+    }
+    while (const dirent* e = ::readdir(d)) {
+        long pid = 0;
+        if (tempFileProcess(e->d_name, prefix, pid) && !processRuns(pid)) {
+            ::unlink((slash == std::string::npos ? std::string(e->d_name)
+                                                 : dir + e->d_name)
+                         .c_str());
+        }
+    }
+    ::closedir(d);
+}
+
 bool writeFileAtomically(const std::string& pathUtf8, std::string_view bytes) {
+    removeStaleTempFiles(pathUtf8);
     const std::string temp = pathUtf8 + ".tmp" + std::to_string(getpid());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {

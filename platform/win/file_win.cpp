@@ -52,11 +52,47 @@ bool readWholeFile(const std::string& pathUtf8, std::string& bytes) {
     return false;
 }
 
+namespace {
+bool processRuns(long pid) {
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!h) {
+        // A process we may not open still exists.
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    }
+    DWORD code = 0;
+    const bool runs = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+    CloseHandle(h);
+    return runs;
+}
+} // namespace
+
+void removeStaleTempFiles(const std::string& pathUtf8) {
+    const std::size_t slash = pathUtf8.find_last_of("/\\");
+    const std::string dir = slash == std::string::npos ? std::string() : pathUtf8.substr(0, slash + 1);
+    const std::string prefix = pathUtf8.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp";
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(widePath(pathUtf8 + ".tmp*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        const std::string name =
+            toUtf8(std::u16string(found.cFileName, found.cFileName + wcslen(found.cFileName)));
+        long pid = 0;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            tempFileProcess(name, prefix, pid) && !processRuns(pid)) {
+            DeleteFileW(widePath(dir + name).c_str());
+        }
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+}
+
 bool writeFileAtomically(const std::string& pathUtf8, std::string_view bytes) {
     const std::wstring target = widePath(pathUtf8);
     if (target.empty()) {
         return false;
     }
+    removeStaleTempFiles(pathUtf8);
     const std::wstring temp = target + L".tmp" + std::to_wstring(GetCurrentProcessId());
     FileHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
