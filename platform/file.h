@@ -1,6 +1,8 @@
 // Whole-file reads and crash-safe writes, with UTF-8 paths on every system.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,32 @@ inline bool tempFileProcess(std::string_view name, std::string_view prefix, long
     }
     return true;
 }
+
+// Reads the file in blocks of `blockSize` bytes (the last may be shorter), handing each to
+// `block`, which returns false to stop early. False when the file cannot be opened or read,
+// or `block` stopped.
+bool readFileBlocks(const std::string& pathUtf8, std::size_t blockSize,
+                    const std::function<bool(std::string_view)>& block);
+
+// Reads a whole file of at most `maxBytes`; false for a larger one (then `bytes` is empty).
+inline bool readFileUpTo(const std::string& pathUtf8, std::uint64_t maxBytes, std::string& bytes) {
+    bytes.clear();
+    const bool ok = readFileBlocks(pathUtf8, 65536, [&](std::string_view block) {
+        if (block.size() > maxBytes - bytes.size()) {
+            return false;
+        }
+        bytes.append(block);
+        return true;
+    });
+    if (!ok) {
+        bytes.clear();
+    }
+    return ok;
+}
+
+// Copies a file block by block through a temporary file beside the target, flushed and
+// renamed over it, as writeFileAtomically does.
+bool copyFileAtomically(const std::string& fromUtf8, const std::string& toUtf8);
 
 bool fileExists(const std::string& pathUtf8);
 // Renames a file; fails rather than replace an existing target.

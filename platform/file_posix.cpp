@@ -76,6 +76,66 @@ bool writeFileAtomically(const std::string& pathUtf8, std::string_view bytes) {
     return ok;
 }
 
+bool readFileBlocks(const std::string& pathUtf8, std::size_t blockSize,
+                    const std::function<bool(std::string_view)>& block) {
+    const int fd = ::open(pathUtf8.c_str(), O_RDONLY);
+    if (fd < 0) {
+        return false;
+    }
+    std::string buffer(blockSize, '\0');
+    bool ok = true;
+    for (;;) {
+        // Fill the block whole, so every block but the last has the full size.
+        std::size_t filled = 0;
+        while (filled < blockSize) {
+            const ssize_t n = ::read(fd, &buffer[filled], blockSize - filled);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            filled += static_cast<std::size_t>(n);
+        }
+        if (!ok || filled == 0 || !block(std::string_view(buffer.data(), filled))) {
+            ok = ok && filled == 0;
+            break;
+        }
+        if (filled < blockSize) {
+            break;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool copyFileAtomically(const std::string& fromUtf8, const std::string& toUtf8) {
+    removeStaleTempFiles(toUtf8);
+    const std::string temp = toUtf8 + ".tmp" + std::to_string(getpid());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = readFileBlocks(fromUtf8, 65536, [&](std::string_view bytes) {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) {
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    });
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && std::rename(temp.c_str(), toUtf8.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+    }
+    return ok;
+}
+
 bool fileExists(const std::string& pathUtf8) {
     struct stat st;
     return ::stat(pathUtf8.c_str(), &st) == 0;

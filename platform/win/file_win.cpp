@@ -120,6 +120,70 @@ bool fileExists(const std::string& pathUtf8) {
     return GetFileAttributesW(widePath(pathUtf8).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool readFileBlocks(const std::string& pathUtf8, std::size_t blockSize,
+                    const std::function<bool(std::string_view)>& block) {
+    FileHandle file(CreateFileW(widePath(pathUtf8).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid() || blockSize == 0 || blockSize > 0x7FFFFFFF) {
+        return false;
+    }
+    std::string buffer(blockSize, '\0');
+    for (;;) {
+        std::size_t filled = 0;
+        while (filled < blockSize) {
+            DWORD n = 0;
+            if (!ReadFile(file.get(), &buffer[filled], static_cast<DWORD>(blockSize - filled), &n,
+                          nullptr)) {
+                return false;
+            }
+            if (n == 0) {
+                break;
+            }
+            filled += n;
+        }
+        if (filled == 0) {
+            return true;
+        }
+        if (!block(std::string_view(buffer.data(), filled))) {
+            return false;
+        }
+        if (filled < blockSize) {
+            return true;
+        }
+    }
+}
+
+bool copyFileAtomically(const std::string& fromUtf8, const std::string& toUtf8) {
+    const std::wstring target = widePath(toUtf8);
+    if (target.empty()) {
+        return false;
+    }
+    removeStaleTempFiles(toUtf8);
+    const std::wstring temp = target + L".tmp" + std::to_wstring(GetCurrentProcessId());
+    bool ok = false;
+    {
+        FileHandle out(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!out.valid()) {
+            return false;
+        }
+        ok = readFileBlocks(fromUtf8, 65536, [&](std::string_view bytes) {
+            DWORD written = 0;
+            return WriteFile(out.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                             nullptr) &&
+                   written == bytes.size();
+        });
+        ok = ok && FlushFileBuffers(out.get());
+        ok = out.close() && ok;
+    }
+    ok = ok && MoveFileExW(temp.c_str(), target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) {
+        DeleteFileW(temp.c_str());
+    }
+    return ok;
+}
+
 bool renameFile(const std::string& fromUtf8, const std::string& toUtf8) {
     return MoveFileExW(widePath(fromUtf8).c_str(), widePath(toUtf8).c_str(), 0) != FALSE;
 }
