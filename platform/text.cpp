@@ -80,4 +80,53 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+
+std::string wideToUtf8(std::wstring_view wide) {
+    if constexpr (sizeof(wchar_t) == 2) {
+        return toUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
+    } else {
+        std::string out;
+        out.reserve(wide.size());
+        for (const wchar_t c : wide) {
+            const auto cp = static_cast<char32_t>(c);
+            appendUtf8(out, (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ? U'\uFFFD' : cp);
+        }
+        return out;
+    }
+}
+
+std::wstring utf8ToWide(std::string_view utf8) {
+    std::wstring out;
+    out.reserve(utf8.size());
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const char32_t cp = nextCodePoint(utf8, pos);
+        if constexpr (sizeof(wchar_t) == 2) {
+            if (cp >= 0x10000) {
+                const char32_t v = cp - 0x10000;
+                out.push_back(static_cast<wchar_t>(0xD800 + (v >> 10)));
+                out.push_back(static_cast<wchar_t>(0xDC00 + (v & 0x3FF)));
+                continue;
+            }
+        }
+        out.push_back(static_cast<wchar_t>(cp));
+    }
+    return out;
+}
+
+std::wstring trimBlanks(std::wstring_view text) {
+    const auto blank = [](wchar_t c) {
+        return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == 0x3000;
+    };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && blank(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && blank(text[end - 1])) {
+        --end;
+    }
+    return std::wstring(text.substr(begin, end - begin));
+}
+
 } // namespace quillet

@@ -43,4 +43,12 @@ char32_t nextCodePoint(std::string_view utf8, std::size_t& pos);
 // Appends the UTF-8 form of one code point.
 void appendUtf8(std::string& out, char32_t codePoint);
 
+// The platform's wide text (UTF-16 on Windows, UTF-32 elsewhere) and UTF-8, both ways.
+// Malformed input becomes U+FFFD rather than being dropped.
+std::string wideToUtf8(std::wstring_view wide);
+std::wstring utf8ToWide(std::string_view utf8);
+
+// Blanks at both ends removed: space, tab, line breaks and the ideographic space U+3000.
+std::wstring trimBlanks(std::wstring_view text);
+
 } // namespace quillet

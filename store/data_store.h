@@ -87,6 +87,12 @@ public:
     int deleteKnowledgeCategory(int cateId);
     void recordClick(int knowledgeId);
     int searchKnowledge(const std::string& keyword, std::vector<OneClickReply>& results);
+    // Ids of the matching items, in the search's order (same matching and order as
+    // searchKnowledge). Returns 0 without a database, 1 otherwise.
+    int searchKnowledgeIds(const std::string& keyword, std::vector<int>& ids);
+    // Title and content of the given items, one entry per id in the same order; an id that
+    // no longer exists gives an entry with that id and empty title and content.
+    std::vector<OneClickReply> knowledgeRowsById(const std::vector<int>& ids);
 
     void loadOneClickReplies();
     void addOneClickReply(int knowledgeId, const std::string& title, const std::string& content);

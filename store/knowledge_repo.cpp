@@ -6,6 +6,7 @@
 #include "store/pinyin.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace quillet {
 
@@ -122,7 +123,8 @@ void DataStore::recordClick(int knowledgeId) {
     }
 }
 
-int DataStore::searchKnowledge(const std::string& keyword, std::vector<OneClickReply>& results) {
+int DataStore::searchKnowledgeIds(const std::string& keyword, std::vector<int>& ids) {
+    ids.clear();
     if (!conn_) {
         return 0;
     }
@@ -130,31 +132,57 @@ int DataStore::searchKnowledge(const std::string& keyword, std::vector<OneClickR
     // either case, like the LIKE search it replaces but without the pattern matcher's cost.
     const std::string k = sqlQuote(keyword);
     SqlQuery q = conn_->runQuery(
-        "select KnowledgeId, Title, Content, ClickNum from  T_Corvel_Knowledge_Info where ( "
+        "select KnowledgeId, ClickNum from  T_Corvel_Knowledge_Info where ( "
         "contains(ShortPyInfo, " +
         k + ") or contains(title, " + k + ") or contains(QuestionPyInfo, " + k +
         ") or contains(content, " + k + ") )");
-    // Most used first, never used (NULL) last, ties in table order. Sorted here rather than
-    // by SQLite, whose sorter would carry every answer text through the sort.
+    // Most used first, never used (NULL) last, ties in table order.
     struct Hit {
         long long clicks;
-        std::size_t index;
+        int id;
     };
     std::vector<Hit> hits;
-    const std::size_t first = results.size();
     while (!q.atEnd()) {
-        hits.push_back({q.int64Field(3, -1), results.size() - first});
-        results.push_back({q.intField(0), q.textField(1), q.textField(2)});
+        hits.push_back({q.int64Field(1, -1), q.intField(0)});
         q.advance();
     }
     std::stable_sort(hits.begin(), hits.end(),
                      [](const Hit& a, const Hit& b) { return a.clicks > b.clicks; });
-    std::vector<OneClickReply> sorted;
-    sorted.reserve(hits.size());
+    ids.reserve(hits.size());
     for (const Hit& hit : hits) {
-        sorted.push_back(std::move(results[first + hit.index]));
+        ids.push_back(hit.id);
     }
-    std::move(sorted.begin(), sorted.end(), results.begin() + static_cast<std::ptrdiff_t>(first));
+    return 1;
+}
+
+std::vector<OneClickReply> DataStore::knowledgeRowsById(const std::vector<int>& ids) {
+    std::vector<OneClickReply> rows;
+    rows.reserve(ids.size());
+    for (const int id : ids) {
+        OneClickReply row;
+        row.knowledgeId = id;
+        if (conn_) {
+            SqlQuery q = conn_->runQuery(
+                "select Title, Content from T_Corvel_Knowledge_Info where KnowledgeId = " +
+                std::to_string(id));
+            if (!q.atEnd()) {
+                row.title = q.textField(0);
+                row.content = q.textField(1);
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+int DataStore::searchKnowledge(const std::string& keyword, std::vector<OneClickReply>& results) {
+    std::vector<int> ids;
+    if (searchKnowledgeIds(keyword, ids) == 0) {
+        return 0;
+    }
+    std::vector<OneClickReply> rows = knowledgeRowsById(ids);
+    results.reserve(results.size() + rows.size());
+    std::move(rows.begin(), rows.end(), std::back_inserter(results));
     return 1;
 }
 

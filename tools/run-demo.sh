@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine, builds Quillet for Windows and runs it under Wine beside the chat
-# stand-in: the panel docks under the chat, one one-click reply goes into it, and a screenshot
-# of what the operator sees is written to build/demo/quillet-demo.png. Uses the display in
+# stand-in: the panel docks under the chat, the pinyin initials of a question are typed into its
+# search box and the chosen answer goes into the chat's input box; screenshots of what the
+# operator sees (the popup of results first) are written to build/demo/. Uses the display in
 # DISPLAY when there is one, otherwise a private Xvfb display.
 set -euo pipefail
 
@@ -50,24 +51,37 @@ timeout 300 wine "$BUILD/windows/tools/chat_standin/chat_standin.exe" --atl --ti
     --size 560x420 --pos 260,160 --log "Z:$CHAT_LOG" >/dev/null 2>&1 &
 (cd "$OUT/Quillet" && timeout 300 wine ./quillet.exe >/dev/null 2>&1 &)
 
-timeout 120 wine "$BUILD/windows/tools/demo_driver/demo_driver.exe" --chat-title "阿明"
+DRIVER="$BUILD/windows/tools/demo_driver/demo_driver.exe"
+# The operator types the pinyin initials of "发货时间" into the panel's search box...
+timeout 120 wine "$DRIVER" --chat-title "阿明" --search fhsj
+sleep 1.5
+import -window root "$OUT/quillet-demo.png"
+# ...picks the answer with the arrow key and Enter: it lands in the chat's input box.
+timeout 60 wine "$DRIVER" --chat-title "阿明" --keys down,enter
 for _ in $(seq 1 100); do
-    grep -q '^SEND' "$CHAT_LOG" && break
+    grep -q '^PASTE' "$CHAT_LOG" && break
     sleep 0.1
 done
-sleep 1
-import -window root "$OUT/quillet-demo.png"
-# The about box, as the tray menu's "关于" shows it.
-timeout 30 wine "$BUILD/windows/tools/demo_driver/demo_driver.exe" --command 32790 >/dev/null 2>&1 || true
+# A keyword nothing matches offers the typed text and a new answer.
+timeout 60 wine "$DRIVER" --chat-title "阿明" --search zzq
+sleep 1.5
+import -window root "$OUT/quillet-no-match.png"
+# The third row opens the answer dialog.
+timeout 60 wine "$DRIVER" --chat-title "阿明" --keys down,down,down,enter
+sleep 1.5
+import -window root "$OUT/quillet-add-answer.png"
+timeout 30 wine "$DRIVER" --chat-title "阿明" --keys escape >/dev/null 2>&1 || true
+sleep 0.5
+timeout 30 wine "$DRIVER" --command 32790 >/dev/null 2>&1 || true
 sleep 2
 import -window root "$OUT/quillet-about.png"
 echo "What reached the chat:"
 cat "$CHAT_LOG"
-echo "Screenshots: $OUT/quillet-demo.png, $OUT/quillet-about.png"
-if grep -q '^SEND' "$CHAT_LOG"; then
+echo "Screenshots: $OUT/quillet-demo.png, $OUT/quillet-no-match.png, $OUT/quillet-add-answer.png, $OUT/quillet-about.png"
+if grep -q '^PASTE' "$CHAT_LOG"; then
     RESULT=0
 else
-    echo "The reply did not reach the chat." >&2
+    echo "The answer did not reach the chat." >&2
     RESULT=1
 fi
 if [ "${QUILLET_DEMO_KEEP:-0}" = 1 ]; then

@@ -4,6 +4,7 @@
 #include "app/panel_model.h"
 #include "app/win/app_context_win.h"
 #include "app/win/main_dlg_win.h"
+#include "kb_ui/quick_search.h"
 #include "platform/process.h"
 #include "platform/win/handles_win.h"
 #include "resources/resource.h"
@@ -12,6 +13,7 @@
 #include "skin/skin_scheme_win.h"
 #include "store/data_store.h"
 
+#include <algorithm>
 #include <utility>
 #include <windowsx.h>
 
@@ -22,6 +24,11 @@ constexpr COLORREF kPanelBackground = RGB(176, 205, 234);
 
 WindowId idOf(HWND hwnd) {
     return reinterpret_cast<WindowId>(hwnd);
+}
+
+// The search box fills the gap between "备注" and "用户".
+RECT searchBoxRect(int width) {
+    return {137, 2, 137 + std::max(0, width - 254), 24};
 }
 } // namespace
 
@@ -41,8 +48,17 @@ void ImDialog::onInitDialog() {
     LONG_PTR ex = GetWindowLongPtrW(hwnd(), GWL_EXSTYLE);
     ex = (ex & ~static_cast<LONG_PTR>(WS_EX_APPWINDOW)) | WS_EX_TOOLWINDOW;
     SetWindowLongPtrW(hwnd(), GWL_EXSTYLE, ex);
+    RECT client{};
+    GetClientRect(hwnd(), &client);
+    search_ = std::make_unique<kb::CSearchComboxCtrl>(app().store);
+    search_->SetCueText(kb::kPanelCueText);
+    if (search_->Create(hwnd(), searchBoxRect(client.right))) {
+        ShowWindow(search_->hwnd(), SW_SHOWNA);
+    }
     if (app().chat) {
-        dock_ = std::make_unique<PanelDock>(app().chat->windows(), idOf(hwnd()));
+        dock_ = std::make_unique<PanelDock>(app().chat->windows(), idOf(hwnd()),
+                                            idOf(search_->PopupWindow()));
+        dock_->setSearchBox(this);
     }
     buttons_.Bind(hwnd());
     buttons_.AddButton(ID_BTN_ONECLICK, L"一键回复", {3, 2, 77, 24}, skin::kSmallArrowStrip, true,
@@ -55,13 +71,16 @@ void ImDialog::onInitDialog() {
     }
     buttons_.AddButton(ID_BTN_MORE, L"更多", {-57, 2, -3, 24}, skin::kSmallArrowStrip, true, false,
                        skin::kArrowDown);
-    RECT client{};
-    GetClientRect(hwnd(), &client);
     layout(client.right, client.bottom);
 }
 
 void ImDialog::layout(int width, int height) {
     buttons_.Layout(width, height);
+    if (search_ && search_->hwnd()) {
+        const RECT r = searchBoxRect(width);
+        SetWindowPos(search_->hwnd(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOACTIVATE | SWP_NOZORDER);
+    }
     InvalidateRect(hwnd(), nullptr, TRUE);
 }
 
@@ -94,6 +113,33 @@ void ImDialog::paintBackground(HDC dc) {
 void ImDialog::inject(int knowledgeId, const std::string& text, bool sendDirectly) {
     if (app().chat) {
         app().chat->injectReply(knowledgeId, text, sendDirectly ? 1 : 0);
+    }
+}
+
+bool ImDialog::hasText() {
+    return search_ && search_->HasText();
+}
+
+void ImDialog::placeResultList() {
+    if (search_) {
+        search_->ShowResults(-1, false);
+    }
+}
+
+void ImDialog::onQuickAnswerChosen() {
+    if (!search_) {
+        return;
+    }
+    const kb::QuickChoice choice = kb::quickChoice(search_->GetResultList());
+    switch (choice.action) {
+    case kb::QuickChoice::Action::AddNew:
+        main_.addAnswer(GetActiveWindow(), 0);
+        break;
+    case kb::QuickChoice::Action::Inject:
+        inject(choice.knowledgeId, choice.text, false);
+        break;
+    case kb::QuickChoice::Action::Nothing:
+        break; // nothing chosen: the clipboard stays the operator's
     }
 }
 
@@ -161,6 +207,9 @@ void ImDialog::onCommand(UINT id) {
     case ID_TOOL_SEARCH:
         openUrl(toolsSearchUrl());
         return;
+    case ID_ONECLICK_ADD:
+        main_.addAnswer(GetActiveWindow(), 1);
+        return;
     default:
         break;
     }
@@ -201,7 +250,13 @@ std::optional<LRESULT> ImDialog::onMessage(UINT message, WPARAM wParam, LPARAM l
         onInitDialog();
         return FALSE;
     case WM_COMMAND:
+        if (LOWORD(wParam) == kb::kQuickSearchId && HIWORD(wParam) == EN_CHANGE) {
+            return 0; // the search box runs its own search
+        }
         onCommand(LOWORD(wParam));
+        return 0;
+    case kQuickAnswerChosen:
+        onQuickAnswerChosen();
         return 0;
     case WM_LBUTTONDOWN: {
         const int x = GET_X_LPARAM(lParam);
@@ -240,6 +295,9 @@ std::optional<LRESULT> ImDialog::onMessage(UINT message, WPARAM wParam, LPARAM l
         }
         return 0;
     case WM_DESTROY:
+        if (search_ && search_->hwnd()) {
+            DestroyWindow(search_->hwnd());
+        }
         buttons_.Clear();
         return 0;
     default:

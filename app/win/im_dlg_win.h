@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/win/dialog_win.h"
+#include "kb_ui/win/search_combox_win.h"
 #include "qq/chat_context.h"
 #include "qq/docking.h"
 #include "widgets/item_host_win.h"
@@ -13,7 +14,7 @@ namespace quillet::win {
 
 class MainDialog;
 
-class ImDialog : public Dialog, public ChatFollower {
+class ImDialog : public Dialog, public ChatFollower, private SearchBoxHooks {
 public:
     static constexpr UINT kQuickAnswerChosen = WM_APP + 1002;
     static constexpr UINT_PTR kPasteTimer = 1;
@@ -22,7 +23,9 @@ public:
 
     HWND create() { return createModeless(nullptr, 201); }
     // The search box's result list (none until the search box exists).
-    HWND searchListWindow() const { return nullptr; }
+    HWND searchListWindow() const { return search_ ? search_->PopupWindow() : nullptr; }
+    // The search box (tests and the demo type into its edit).
+    HWND searchEditWindow() const { return search_ ? search_->EditWindow() : nullptr; }
 
     // Follows the chat window / goes out of sight.
     void dockTo(WindowId chat) override;
@@ -40,9 +43,15 @@ private:
     void onCommand(UINT id);
     void inject(int knowledgeId, const std::string& text, bool sendDirectly);
     void delayedPaste();
+    void onQuickAnswerChosen();
+
+    // SearchBoxHooks (the docking asks while the panel moves)
+    bool hasText() override;
+    void placeResultList() override;
 
     MainDialog& main_;
     widgets::CItemHost buttons_;
+    std::unique_ptr<kb::CSearchComboxCtrl> search_;
     std::unique_ptr<PanelDock> dock_;
 };
 

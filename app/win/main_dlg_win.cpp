@@ -6,6 +6,7 @@
 #include "app/win/autorun_win.h"
 #include "platform/process.h"
 #include "app/win/im_dlg_win.h"
+#include "kb_ui/win/faq_item_add_dlg_win.h"
 #include "qq/chat_context.h"
 #include "resources/resource.h"
 #include "server/server_contact.h"
@@ -130,9 +131,20 @@ bool MainDialog::onSharedCommand(UINT id, HWND activeOwner) {
     case ID_FEEDBACK:
         openUrl(feedbackPageUrl());
         return true;
+    case ID_ADD_QUESTION:
+        addAnswer(activeOwner, 1);
+        return true;
     default:
         return false;
     }
+}
+
+int MainDialog::addAnswer(HWND owner, int importantType) {
+    kb::CFaqItemAddDlg dialog(app().store, 0, L"", L"", importantType);
+    if (dialog.Run(owner) != IDOK) {
+        return -1;
+    }
+    return kb::storeNewAnswer(app().store, dialog.Form());
 }
 
 void MainDialog::onTimer(UINT_PTR id) {

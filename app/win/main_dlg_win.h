@@ -33,6 +33,9 @@ public:
     void joinWorkers();
     // The commands the panel shares with the tray menu.
     bool onSharedCommand(UINT id, HWND activeOwner);
+    // The answer dialog over `owner` with an empty question; on OK the answer is stored (and
+    // joins the one-click list when its box is ticked). The new item's id, or -1.
+    int addAnswer(HWND owner, int importantType);
     ImDialog& panel() { return *panel_; }
 
 protected:

@@ -5,6 +5,7 @@
 #include "server/win/server_contact_win.h"
 #include "store/data_store.h"
 #include "store/sqlite_conn.h"
+#include "support/input_win.h"
 #include "support/temp_dir.h"
 #include "update/wine_test_support_win.h"
 
@@ -31,6 +32,7 @@ HWND findMainWindow() {
     return nullptr;
 }
 
+using test::pumpMessages;
 using test::pumpUntil;
 
 // The operator clicks into the chat. (Under Wine the closing splash can leave no foreground
@@ -156,6 +158,149 @@ TEST_F(StartupTest, OneClickReplyFromThePanelReachesTheChat) {
     EXPECT_EQ(quillet.exitCode(), 1u);
     auto db = SQLiteConn::open(dir.file("quillet.db"));
     EXPECT_EQ(db->runScalar("select ClickNum from T_Corvel_Knowledge_Info where Title = '问候'"),
+              1);
+}
+
+// A top-level window of that process with that caption.
+HWND findWindowOf(HWND sameProcess, const wchar_t* caption) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(sameProcess, &owner);
+    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        wchar_t text[64] = {};
+        GetWindowTextW(w, text, 64);
+        if (pid == owner && IsWindowVisible(w) && caption == std::wstring(text)) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+// A control's text, also of another process (asked for with WM_GETTEXT).
+std::wstring windowText(HWND w) {
+    wchar_t text[256] = {};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(w, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                        &copied);
+    return text;
+}
+
+// The operator's road through the search box: click into it, clear it, type a keyword and
+// wait until the popup under it shows `rows` rows.
+bool searchFor(HWND panel, const std::wstring& keyword, int rows) {
+    HWND edit = test::panelSearchEdit(panel);
+    HWND popup = test::panelSearchPopup(panel);
+    if (!edit || !popup) {
+        return false;
+    }
+    test::clickInto(edit);
+    test::pressKey(VK_ESCAPE);
+    test::typeText(keyword);
+    return pumpUntil(
+        [&] {
+            RECT r{};
+            GetWindowRect(popup, &r);
+            return IsWindowVisible(popup) && r.left != -1000 &&
+                   r.bottom - r.top == 30 * std::min(rows, 3) + 4 &&
+                   windowText(edit) == keyword;
+        },
+        10000);
+}
+
+TEST_F(StartupTest, SearchBoxPastesTheChosenAnswerIntoTheChat) {
+    int shipping = 0;
+    {
+        DataStore::Options options;
+        options.programDirectory = dir.path();
+        DataStore store(options);
+        store.initialise();
+        shipping = store.addKnowledgeItemEx("发货时间", "亲，今天下单明天就发货哦", 1, 0);
+        ASSERT_GT(shipping, 0);
+        ASSERT_GT(store.addKnowledgeItemEx("发票", "可以开发票 'OK'", 1, 0), 0);
+        store.settings().showToday = false;
+    }
+    const std::string log = dir.file("chat.log");
+    test::StandInProcess::Options chatOptions;
+    chatOptions.title = L"阿明";
+    chatOptions.atl = true;
+    test::StandInProcess chat(chatOptions, log);
+    ASSERT_NE(chat.window(), nullptr);
+    const HttpCase server = HttpCase::fresh("search");
+    Child quillet = start(server);
+    HWND main = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    HWND panel = nullptr;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            bringForward(chat.window());
+            return (panel = findDockedPanel(main, chat.window())) != nullptr;
+        },
+        20000));
+    HWND edit = test::panelSearchEdit(panel);
+    ASSERT_NE(edit, nullptr);
+    const std::wstring cue = L"输入关键字或拼音搜索;键盘上,下按键可选择答案";
+    EXPECT_EQ(windowText(edit), cue);
+
+    // Pinyin initials, arrow down, Enter: pasted into the input box, not sent.
+    ASSERT_TRUE(searchFor(panel, L"fhsj", 1));
+    test::pressKey(VK_DOWN);
+    test::pressKey(VK_RETURN);
+    std::vector<std::string> events = chat.waitForEvents(1, 10000);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], "PASTE\t亲，今天下单明天就发货哦");
+
+    // Enter before any arrow key pastes nothing.
+    ASSERT_TRUE(searchFor(panel, L"fp", 1));
+    test::pressKey(VK_RETURN);
+    pumpMessages(1500);
+    EXPECT_EQ(chat.events().size(), 1u);
+
+    // Escape brings the cue text back.
+    test::pressKey(VK_ESCAPE);
+    EXPECT_TRUE(pumpUntil([&] { return windowText(edit) == cue; }, 5000));
+
+    // Nothing matches: the second row pastes what was typed.
+    ASSERT_TRUE(searchFor(panel, L"zzq", 3));
+    test::pressKey(VK_DOWN);
+    test::pressKey(VK_DOWN);
+    test::pressKey(VK_RETURN);
+    events = chat.waitForEvents(2, 10000);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1], "PASTE\tzzq");
+
+    // The third row opens the answer dialog; the saved answer is found by the next search.
+    ASSERT_TRUE(searchFor(panel, L"zzq", 3));
+    for (int i = 0; i < 3; ++i) {
+        test::pressKey(VK_DOWN);
+    }
+    test::pressKey(VK_RETURN);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(pumpUntil(
+        [&] { return (dialog = findWindowOf(main, L"知识库问答维护")) != nullptr; }, 10000));
+    EXPECT_EQ(IsDlgButtonChecked(dialog, 1003), BST_UNCHECKED);
+    SendMessageW(GetDlgItem(dialog, 1005), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"zzq问题"));
+    SendMessageW(GetDlgItem(dialog, 1006), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"新的答案"));
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(dialog); }, 10000));
+    ASSERT_TRUE(searchFor(panel, L"zzq", 1));
+    test::pressKey(VK_DOWN);
+    test::pressKey(VK_RETURN);
+    events = chat.waitForEvents(3, 10000);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[2], "PASTE\t新的答案");
+    for (const std::string& e : chat.events()) {
+        EXPECT_EQ(e.rfind("PASTE", 0), 0u) << "nothing is sent: " << e;
+    }
+
+    PostMessageW(main, WM_COMMAND, 32779, 0);
+    ASSERT_TRUE(quillet.waitFor(20000));
+    auto db = SQLiteConn::open(dir.file("quillet.db"));
+    EXPECT_EQ(db->runScalar("select ClickNum from T_Corvel_Knowledge_Info where KnowledgeId = " +
+                            std::to_string(shipping)),
+              1);
+    EXPECT_EQ(db->runScalar("select count(*) from T_Corvel_Knowledge_Info where Title = 'zzq问题' "
+                            "and importantType = 0"),
               1);
 }
 
