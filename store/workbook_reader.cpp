@@ -29,7 +29,7 @@ void SheetCells::clear() {
     cells_.clear();
     rowStart_.clear();
     firstRow_ = firstColumn_ = rowCount_ = columnCount_ = 0;
-    bytes_ = 0;
+    textBytes_ = 0;
 }
 
 void SheetCells::set(int row, int column, std::string text) {
@@ -44,11 +44,14 @@ void SheetCells::set(int row, int column, std::string text) {
         throw SheetLimitError("a cell holds more than 32,767 characters (row " +
                               std::to_string(row) + ", column " + std::to_string(column) + ")");
     }
-    bytes_ += text.capacity() + sizeof(Cell);
-    if (bytes_ > kMaxBytes) {
+    textBytes_ += text.capacity();
+    cells_.push_back({row, column, std::move(text)});
+    // The texts and the list of cells, as large as it has grown.
+    if (textBytes_ + cells_.capacity() * sizeof(Cell) > kMaxBytes) {
+        cells_.clear();
+        cells_.shrink_to_fit();
         throw SheetLimitError("the sheet holds more than 256 MB of text");
     }
-    cells_.push_back({row, column, std::move(text)});
 }
 
 void SheetCells::finish() {

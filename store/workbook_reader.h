@@ -29,7 +29,8 @@ public:
     // Throws SheetLimitError for a cell beyond the sheet's limits, a text longer than a cell
     // holds, or more text than kMaxBytes.
     void set(int row, int column, std::string text);
-    std::uint64_t bytes() const { return bytes_; }
+    // What the kept cells take: their texts and the list of cells.
+    std::uint64_t bytes() const { return textBytes_ + cells_.capacity() * sizeof(Cell); }
     // Sorts what was set and works out the used range; call once after the last set().
     void finish();
 
@@ -58,7 +59,7 @@ private:
     int firstColumn_ = 0;
     int rowCount_ = 0;
     int columnCount_ = 0;
-    std::uint64_t bytes_ = 0;
+    std::uint64_t textBytes_ = 0;
 };
 
 // A sheet beyond what a sheet holds: the message says which limit, in English.

@@ -311,8 +311,9 @@ public:
         if (name == "si") {
             inItem_ = false;
             strings.push_back(collector_.take());
-            bytes_ += strings.back().size() + sizeof(std::string);
-            if (bytes_ > kMaxTextBytes) {
+            // The texts and the list itself, as large as it has grown.
+            textBytes_ += strings.back().capacity();
+            if (textBytes_ + strings.capacity() * sizeof(std::string) > kMaxTextBytes) {
                 tooLarge = true;
                 stopParsing();
             }
@@ -331,7 +332,7 @@ public:
 
 private:
     RichTextCollector collector_;
-    unsigned long long bytes_ = 0;
+    unsigned long long textBytes_ = 0;
     bool inItem_ = false;
 };
 
