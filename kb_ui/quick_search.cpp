@@ -60,24 +60,22 @@ Rect quickPopupRect(const Rect& box, int rowCount, const Rect& workArea) {
     return r;
 }
 
-int fillQuickResults(widgets::MetaListModel& list, DataStore* store, const std::wstring& keyword) {
+int showQuickRows(widgets::MetaListModel& list, const std::vector<int>& ids,
+                  const std::wstring& keyword,
+                  std::shared_ptr<const widgets::FaqRowLoader> loader) {
     list.Clear();
     widgets::MetaListGroup group;
     group.id = 0;
     group.name = L"搜索结果";
     group.state = widgets::kGroupExpanded;
-    std::vector<int> ids;
-    if (store) {
-        store->searchKnowledgeIds(wideToUtf8(keyword), ids);
-    }
     if (ids.empty()) {
         group.items.push_back(row(kNoMatchRow, L"没有找到匹配的信息,请输入其他关键字", {}));
         if (!keyword.empty()) {
             group.items.push_back(row(kTypedTextRow, L"选中可直接回复下面输入内容", keyword));
-            group.items.push_back(row(kAddNewRow, L"  鼠标或键盘上下键选中[本行]可直接新增知识库", {}));
+            group.items.push_back(
+                row(kAddNewRow, L"  鼠标或键盘上下键选中[本行]可直接新增知识库", {}));
         }
     } else {
-        const auto loader = std::make_shared<StoreRowLoader>(store);
         for (const int id : ids) {
             auto item = std::make_unique<widgets::CFaqListItem>();
             item->id = id;
@@ -88,6 +86,14 @@ int fillQuickResults(widgets::MetaListModel& list, DataStore* store, const std::
     const int rows = static_cast<int>(group.items.size());
     list.AddGroup(std::move(group));
     return rows;
+}
+
+int fillQuickResults(widgets::MetaListModel& list, DataStore* store, const std::wstring& keyword) {
+    std::vector<int> ids;
+    if (store) {
+        store->searchKnowledgeIds(wideToUtf8(keyword), ids);
+    }
+    return showQuickRows(list, ids, keyword, std::make_shared<StoreRowLoader>(store));
 }
 
 QuickChoice quickChoice(const widgets::MetaListModel& list) {

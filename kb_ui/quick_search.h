@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quillet {
 class DataStore;
@@ -14,10 +15,10 @@ class DataStore;
 namespace quillet::kb {
 
 // Messages between the search box, its popup and the panel.
-constexpr unsigned kQuickSearchId = 33769;       // IDC_QUICK_SEARCH, EN_CHANGE to the parent
-constexpr unsigned kQuickAnswerChosen = 0x83EA;  // WM_QUICK_ANSWER_CHOSEN
-constexpr unsigned kQuickPopupHide = 0x83EB;     // WM_QUICK_POPUP_HIDE
-constexpr unsigned kQuickPopupShow = 0x83EC;     // WM_QUICK_POPUP_SHOW
+constexpr unsigned kQuickSearchId = 33769;      // IDC_QUICK_SEARCH, EN_CHANGE to the parent
+constexpr unsigned kQuickAnswerChosen = 0x83EA; // WM_QUICK_ANSWER_CHOSEN
+constexpr unsigned kQuickPopupHide = 0x83EB;    // WM_QUICK_POPUP_HIDE
+constexpr unsigned kQuickPopupShow = 0x83EC;    // WM_QUICK_POPUP_SHOW
 constexpr const wchar_t* kPanelCueText = L"输入关键字或拼音搜索;键盘上,下按键可选择答案";
 constexpr const wchar_t* kDefaultCueText = L"请输入查询条件...";
 
@@ -43,6 +44,11 @@ int rememberRowCount(int rowCount);
 // The popup's list: cleared and filled with one group "搜索结果" for the keyword. Results are
 // fetched as they come into view. Returns the number of rows.
 int fillQuickResults(widgets::MetaListModel& list, DataStore* store, const std::wstring& keyword);
+
+// The list filled with the given result ids (their texts come from the loader as rows come
+// into view), or with the rows of an empty result for the keyword. Returns the number of rows.
+int showQuickRows(widgets::MetaListModel& list, const std::vector<int>& ids,
+                  const std::wstring& keyword, std::shared_ptr<const widgets::FaqRowLoader> loader);
 
 // What the panel does with the chosen row.
 struct QuickChoice {

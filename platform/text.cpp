@@ -80,10 +80,10 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-
 std::string wideToUtf8(std::wstring_view wide) {
     if constexpr (sizeof(wchar_t) == 2) {
-        return toUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
+        return toUtf8(
+            std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
     } else {
         std::string out;
         out.reserve(wide.size());

@@ -40,8 +40,8 @@ bool CMyHyperLink::Attach(HWND control) {
     ::SetPropW(control, L"QuilletLink", this);
     // A static only reports clicks with SS_NOTIFY; the link handles them itself.
     ::SetWindowLongPtrW(control, GWL_STYLE, ::GetWindowLongPtrW(control, GWL_STYLE) | SS_NOTIFY);
-    base_ = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CMyHyperLink::proc)));
+    base_ = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+        control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CMyHyperLink::proc)));
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont()), TRUE);
     return true;
 }

@@ -128,7 +128,8 @@ void CRemarkListItem::Draw(ListPainter& p, int state, int) {
     }
     p.drawText(first, line1, ListFont::Bold, line1Colour, ListText::Line);
     if (!notifyTime.empty()) {
-        const skin::ElementId icon{skin::kProgramClass, skin::kIconStripPart, finished == 1 ? 7 : 6};
+        const skin::ElementId icon{skin::kProgramClass, skin::kIconStripPart,
+                                   finished == 1 ? 7 : 6};
         p.drawSkin(icon, {rc.right - 205, rc.top + 3, rc.right - 205, rc.top + 3});
         p.drawText(L"提醒时间：" + notifyTime, line1, ListFont::Bold, line1Colour,
                    ListText::LineRight);
@@ -401,7 +402,8 @@ std::optional<MetaListModel::Placement> MetaListModel::place(int group, int item
         return std::nullopt;
     }
     const MetaListGroup& g = groups_[static_cast<std::size_t>(group)];
-    if (g.state == kGroupCollapsed || item < 0 || static_cast<std::size_t>(item) >= g.items.size()) {
+    if (g.state == kGroupCollapsed || item < 0 ||
+        static_cast<std::size_t>(item) >= g.items.size()) {
         return std::nullopt;
     }
     long long top = 0;
@@ -523,7 +525,8 @@ void MetaListModel::drawHeader(ListPainter& p, const MetaListGroup& g, bool sele
         } else {
             p.drawSkin(element(state), h);
         }
-        p.drawSkin(element(g.state), {g.rcGlyph.left, g.rcGlyph.top, g.rcGlyph.left, g.rcGlyph.top});
+        p.drawSkin(element(g.state),
+                   {g.rcGlyph.left, g.rcGlyph.top, g.rcGlyph.left, g.rcGlyph.top});
     } else {
         p.fill(h, selected ? rgb(205, 222, 243) : rgb(232, 239, 248));
         p.drawText(g.state == kGroupCollapsed ? L"+" : L"-", g.rcGlyph, ListFont::Bold,

@@ -47,12 +47,13 @@ public:
     std::optional<std::uint32_t> skinColour(skin::ElementId e, int property) override {
         return scheme_.colour(e, property);
     }
-    void drawText(const std::wstring& text, const ListRect& rc, ListFont font,
-                  std::uint32_t colour, ListText how) override {
+    void drawText(const std::wstring& text, const ListRect& rc, ListFont font, std::uint32_t colour,
+                  ListText how) override {
         if (text.empty()) {
             return;
         }
-        const win::SelectObjectScope select(dc_, font == ListFont::Bold ? boldFont() : normalFont());
+        const win::SelectObjectScope select(dc_,
+                                            font == ListFont::Bold ? boldFont() : normalFont());
         ::SetTextColor(dc_, colour);
         UINT flags = DT_NOPREFIX | DT_END_ELLIPSIS;
         switch (how) {
@@ -100,9 +101,9 @@ bool registerListClass() {
 }
 
 HWND replyButton(HWND parent, const wchar_t* caption, int id, int width) {
-    HWND button = ::CreateWindowExW(0, L"BUTTON", caption,
-                                    WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, -1000, -1000, width, 22,
-                                    parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+    HWND button = ::CreateWindowExW(0, L"BUTTON", caption, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+                                    -1000, -1000, width, 22, parent,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                     ::GetModuleHandleW(nullptr), nullptr);
     ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(normalFont()), FALSE);
     return button;
@@ -338,7 +339,8 @@ LRESULT CMetaListBox::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_COMMAND:
-        if (lParam != 0 && (LOWORD(wParam) == kCmdReplyDirect || LOWORD(wParam) == kCmdReplyToInput)) {
+        if (lParam != 0 &&
+            (LOWORD(wParam) == kCmdReplyDirect || LOWORD(wParam) == kCmdReplyToInput)) {
             ::PostMessageW(notifyTarget(), WM_COMMAND, LOWORD(wParam), 0);
             return 0;
         }
@@ -393,8 +395,8 @@ void CMetaListBox::SetScrollBar(int maximum, int page, int position) {
 
 void CMetaListBox::PostNotify(int itemId, int listId, int kind) {
     if (hwnd_) {
-        ::PostMessageW(notifyTarget(), kMetaListNotify, static_cast<WPARAM>(static_cast<INT_PTR>(itemId)),
-                       MAKELPARAM(listId, kind));
+        ::PostMessageW(notifyTarget(), kMetaListNotify,
+                       static_cast<WPARAM>(static_cast<INT_PTR>(itemId)), MAKELPARAM(listId, kind));
     }
 }
 

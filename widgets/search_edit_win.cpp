@@ -38,25 +38,26 @@ HWND CSearchEditCtrl::Create(HWND parent, const RECT& rc, int controlId) {
     if (!registerSearchEditClass(&CSearchEditCtrl::proc)) {
         return nullptr;
     }
-    HWND hwnd = ::CreateWindowExW(
-        0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, rc.left,
-        rc.top, rc.right - rc.left, rc.bottom - rc.top, parent,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), ::GetModuleHandleW(nullptr), this);
+    HWND hwnd = ::CreateWindowExW(0, kClassName, L"",
+                                  WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                                  rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, parent,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)),
+                                  ::GetModuleHandleW(nullptr), this);
     if (!hwnd) {
         return nullptr;
     }
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     // The image list and the toolbar first, then the edit with the cue text.
-    if (HBITMAP bitmap = static_cast<HBITMAP>(::LoadImageW(instance, MAKEINTRESOURCEW(kBitmapId),
-                                                           IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))) {
+    if (HBITMAP bitmap = static_cast<HBITMAP>(::LoadImageW(
+            instance, MAKEINTRESOURCEW(kBitmapId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))) {
         images_ = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0);
         ImageList_AddMasked(images_, bitmap, RGB(255, 0, 255));
         ::DeleteObject(bitmap);
     }
-    toolbar_ = ::CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr,
-                                 WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | CCS_NORESIZE |
-                                     CCS_NODIVIDER | CCS_NOPARENTALIGN,
-                                 0, 0, kButtonWidth, kButtonHeight, hwnd, nullptr, instance, nullptr);
+    toolbar_ = ::CreateWindowExW(
+        0, TOOLBARCLASSNAMEW, nullptr,
+        WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | CCS_NORESIZE | CCS_NODIVIDER | CCS_NOPARENTALIGN, 0,
+        0, kButtonWidth, kButtonHeight, hwnd, nullptr, instance, nullptr);
     if (toolbar_) {
         ::SendMessageW(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
         ::SendMessageW(toolbar_, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);

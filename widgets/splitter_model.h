@@ -22,7 +22,9 @@ public:
     Rect FirstPane(int width, int height) const;
     Rect Bar(int width, int height) const;
     Rect SecondPane(int width, int height) const;
-    bool OnBar(int x, int y, int width, int height) const { return Bar(width, height).contains(x, y); }
+    bool OnBar(int x, int y, int width, int height) const {
+        return Bar(width, height).contains(x, y);
+    }
 
     // Dragging: the press on the bar, the move (returns the new position), the release.
     bool BeginDrag(int x, int y, int width, int height);

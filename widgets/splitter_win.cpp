@@ -85,8 +85,9 @@ void CMySplitterImpl::paintBar(HDC dc) {
     ::GetClientRect(hwnd_, &client);
     RECT bar = toRect(model_.Bar(client.right, client.bottom));
     if ((::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) == 0) {
-        ::DrawEdge(dc, &bar, EDGE_ETCHED, model_.Vertical() ? (BF_LEFT | BF_RIGHT | BF_ADJUST)
-                                                             : (BF_TOP | BF_BOTTOM | BF_ADJUST));
+        ::DrawEdge(dc, &bar, EDGE_ETCHED,
+                   model_.Vertical() ? (BF_LEFT | BF_RIGHT | BF_ADJUST)
+                                     : (BF_TOP | BF_BOTTOM | BF_ADJUST));
     }
     ::FillRect(dc, &bar, ::GetSysColorBrush(COLOR_APPWORKSPACE));
 }

@@ -14,7 +14,8 @@ std::optional<LRESULT> CFaqSortAddDlg::onMessage(UINT message, WPARAM wParam, LP
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK: {
-            const NameCheck check = checkCategoryName(dialogText(hwnd(), kNameEdit), current_, names_);
+            const NameCheck check =
+                checkCategoryName(dialogText(hwnd(), kNameEdit), current_, names_);
             if (!check.accepted) {
                 win::messageBox(hwnd(), check.error, MB_ICONERROR);
                 ::SetFocus(::GetDlgItem(hwnd(), kNameEdit));

@@ -54,11 +54,11 @@ HWND CSearchComboxCtrl::Create(HWND parent, const RECT& rc) {
         return nullptr;
     }
     parent_ = parent;
-    HWND hwnd = ::CreateWindowExW(
-        0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rc.left,
-        rc.top, rc.right - rc.left, rc.bottom - rc.top, parent,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kQuickSearchId)), ::GetModuleHandleW(nullptr),
-        this);
+    HWND hwnd = ::CreateWindowExW(0, kClassName, L"",
+                                  WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                                  rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, parent,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kQuickSearchId)),
+                                  ::GetModuleHandleW(nullptr), this);
     if (!hwnd) {
         return nullptr;
     }

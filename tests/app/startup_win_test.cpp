@@ -202,8 +202,7 @@ bool searchFor(HWND panel, const std::wstring& keyword, int rows) {
             RECT r{};
             GetWindowRect(popup, &r);
             return IsWindowVisible(popup) && r.left != -1000 &&
-                   r.bottom - r.top == 30 * std::min(rows, 3) + 4 &&
-                   windowText(edit) == keyword;
+                   r.bottom - r.top == 30 * std::min(rows, 3) + 4 && windowText(edit) == keyword;
         },
         10000);
 }
@@ -302,6 +301,69 @@ TEST_F(StartupTest, SearchBoxPastesTheChosenAnswerIntoTheChat) {
     EXPECT_EQ(db->runScalar("select count(*) from T_Corvel_Knowledge_Info where Title = 'zzq问题' "
                             "and importantType = 0"),
               1);
+}
+
+// Fills the answer dialog that the command opened and saves it; false when it did not open.
+bool saveAnswerDialog(HWND main, const wchar_t* question, const wchar_t* answer, bool* ticked) {
+    HWND dialog = nullptr;
+    if (!pumpUntil([&] { return (dialog = findWindowOf(main, L"知识库问答维护")) != nullptr; },
+                   10000)) {
+        return false;
+    }
+    *ticked = IsDlgButtonChecked(dialog, 1003) == BST_CHECKED;
+    SendMessageW(GetDlgItem(dialog, 1005), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(question));
+    SendMessageW(GetDlgItem(dialog, 1006), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(answer));
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    return pumpUntil([&] { return !IsWindow(dialog); }, 10000);
+}
+
+TEST_F(StartupTest, AddingAFrequentQuestionFromTheTrayAndThePanel) {
+    {
+        DataStore::Options options;
+        options.programDirectory = dir.path();
+        DataStore store(options);
+        store.initialise();
+        store.settings().showToday = false;
+    }
+    test::StandInProcess::Options chatOptions;
+    chatOptions.title = L"阿明";
+    chatOptions.atl = true;
+    test::StandInProcess chat(chatOptions, dir.file("chat.log"));
+    ASSERT_NE(chat.window(), nullptr);
+    const HttpCase server = HttpCase::fresh("addquestion");
+    Child quillet = start(server);
+    HWND main = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    HWND panel = nullptr;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            bringForward(chat.window());
+            return (panel = findDockedPanel(main, chat.window())) != nullptr;
+        },
+        20000));
+
+    // "添加常见问题" in the tray menu: the one-click box is ticked.
+    PostMessageW(main, WM_COMMAND, 32782, 0);
+    bool ticked = false;
+    ASSERT_TRUE(saveAnswerDialog(main, L"托盘", L"从托盘添加的答案", &ticked));
+    EXPECT_TRUE(ticked);
+    // "点击添加常用问题" at the end of the one-click menu does the same.
+    PostMessageW(panel, WM_COMMAND, 2024, 0);
+    ASSERT_TRUE(saveAnswerDialog(main, L"面板", L"从面板添加的答案", &ticked));
+    EXPECT_TRUE(ticked);
+    // Both joined the one-click list at once: its second entry is sent.
+    PostMessageW(panel, WM_COMMAND, 2026, 0);
+    const std::vector<std::string> events = chat.waitForEvents(3, 10000);
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[0], "PASTE\t从面板添加的答案");
+    EXPECT_EQ(events[2], "SEND\t从面板添加的答案");
+
+    PostMessageW(main, WM_COMMAND, 32779, 0);
+    ASSERT_TRUE(quillet.waitFor(20000));
+    auto db = SQLiteConn::open(dir.file("quillet.db"));
+    EXPECT_EQ(db->runScalar("select count(*) from T_Corvel_Knowledge_Info where importantType = 1 "
+                            "and Title in ('托盘', '面板')"),
+              2);
 }
 
 TEST_F(StartupTest, RunsWithoutTheSkinLibrary) {

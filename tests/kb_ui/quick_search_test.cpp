@@ -16,9 +16,9 @@ TEST(QuickPopupPlacement, BelowTheBoxOrAboveWhenTheWorkAreaEnds) {
         Rect workArea;
         Rect expected;
     } cases[] = {
-        {1, screen, {263, 523, 563, 557}},  // one row: 30 px list + 4 px frame
-        {10, screen, {263, 523, 563, 617}}, // at most three rows
-        {0, screen, {263, 523, 563, 557}},  // nothing to show still takes a row
+        {1, screen, {263, 523, 563, 557}},            // one row: 30 px list + 4 px frame
+        {10, screen, {263, 523, 563, 617}},           // at most three rows
+        {0, screen, {263, 523, 563, 557}},            // nothing to show still takes a row
         {3, {0, 0, 1600, 600}, {263, 406, 563, 500}}, // no room below: above the box
         {3, {0, 0, 1600, 612}, {263, 523, 563, 617}}, // exactly room for three rows
         {1, {0, 0, 1600, 552}, {263, 523, 563, 557}},
@@ -58,8 +58,8 @@ TEST_F(QuickResultsTest, MatchesInSearchOrderWithTheirTexts) {
     EXPECT_EQ(fillQuickResults(list, &s, L"退"), 2);
     ASSERT_EQ(list.Groups().size(), 1u);
     EXPECT_EQ(list.Groups()[0].name, L"搜索结果");
-    const std::vector<std::pair<int, std::wstring>> expected{
-        {b, L"发货时间|当天发货，退换包邮"}, {a, L"退货流程|七天无理由退货"}};
+    const std::vector<std::pair<int, std::wstring>> expected{{b, L"发货时间|当天发货，退换包邮"},
+                                                             {a, L"退货流程|七天无理由退货"}};
     EXPECT_EQ(rows(list), expected);
     EXPECT_EQ(list.GetSelectedItem(), nullptr);
     // Pinyin initials find the item too.

@@ -47,12 +47,31 @@ inline void clickInto(HWND window) {
     clickAt({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
 }
 
-// Letters, digits and blanks typed with their keys.
-inline void typeText(const std::wstring& text) {
+// One character as the input method hands it over (a Unicode keystroke).
+inline void sendCharacter(wchar_t c) {
+    INPUT in[2]{};
+    for (INPUT& i : in) {
+        i.type = INPUT_KEYBOARD;
+        i.ki.wScan = c;
+        i.ki.dwFlags = KEYEVENTF_UNICODE;
+    }
+    in[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof in[0]);
+}
+
+// Letters, digits and blanks typed with their keys; other characters (Chinese) as an input
+// method delivers them. With pause = false the keystrokes go out without a pause after each.
+inline void typeText(const std::wstring& text, bool pause = true) {
     for (const wchar_t c : text) {
-        const SHORT vk = VkKeyScanW(c);
+        const SHORT vk = c < 0x80 ? VkKeyScanW(c) : -1;
         if (vk != -1) {
-            pressKey(static_cast<WORD>(vk & 0xFF));
+            sendKey(static_cast<WORD>(vk & 0xFF), false);
+            sendKey(static_cast<WORD>(vk & 0xFF), true);
+        } else {
+            sendCharacter(c);
+        }
+        if (pause) {
+            Sleep(60);
         }
     }
 }

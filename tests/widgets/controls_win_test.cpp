@@ -34,9 +34,8 @@ public:
             return ::RegisterClassExW(&wc);
         }();
         (void)atom;
-        hwnd_ = ::CreateWindowExW(0, L"QuilletTestOwner", L"owner", WS_POPUP | WS_VISIBLE, 100,
-                                  100, 400, 300, nullptr, nullptr, ::GetModuleHandleW(nullptr),
-                                  this);
+        hwnd_ = ::CreateWindowExW(0, L"QuilletTestOwner", L"owner", WS_POPUP | WS_VISIBLE, 100, 100,
+                                  400, 300, nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
     }
     ~Owner() { ::DestroyWindow(hwnd_); }
     HWND hwnd() const { return hwnd_; }
@@ -241,8 +240,8 @@ TEST(SearchEditWindow, CueTextButtonImageEscapeAndClear) {
 
 TEST(HyperLinkWindow, ClickSendsItsIdAndHoverChangesItsLook) {
     Owner owner;
-    HWND control = CreateWindowExW(0, L"STATIC", L"导入模板...", WS_CHILD | WS_VISIBLE, 10, 10,
-                                   120, 16, owner.hwnd(), reinterpret_cast<HMENU>(1028),
+    HWND control = CreateWindowExW(0, L"STATIC", L"导入模板...", WS_CHILD | WS_VISIBLE, 10, 10, 120,
+                                   16, owner.hwnd(), reinterpret_cast<HMENU>(1028),
                                    GetModuleHandleW(nullptr), nullptr);
     CMyHyperLink link;
     ASSERT_TRUE(link.Attach(control));

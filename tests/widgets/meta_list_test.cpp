@@ -58,9 +58,7 @@ public:
     explicit RecordingPainter(bool skin = true) : skin_(skin) {}
     bool hasSkin() const override { return skin_; }
     void fill(const ListRect& rc, std::uint32_t colour) override { fills.push_back({rc, colour}); }
-    void drawSkin(skin::ElementId e, const ListRect& dst) override {
-        skins.push_back({e, dst});
-    }
+    void drawSkin(skin::ElementId e, const ListRect& dst) override { skins.push_back({e, dst}); }
     void drawSkinSection(skin::ElementId e, const ListRect& dst, const ListRect&) override {
         sections.push_back({e, dst});
     }
@@ -76,8 +74,8 @@ public:
         }
         return rgb(1, 2, 3);
     }
-    void drawText(const std::wstring& text, const ListRect& rc, ListFont font,
-                  std::uint32_t colour, ListText how) override {
+    void drawText(const std::wstring& text, const ListRect& rc, ListFont font, std::uint32_t colour,
+                  ListText how) override {
         texts.push_back({text, rc, font, colour, how});
     }
     void dottedLine(int, int, int, int, std::uint32_t) override { ++dotted; }

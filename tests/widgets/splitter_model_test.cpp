@@ -26,7 +26,8 @@ TEST(SplitterModel, TheBarKeepsBothPanesVisible) {
         int width;
         int expected;
     } cases[] = {
-        {150, 600, 150}, {5, 600, 20}, {590, 600, 576}, {150, 100, 76}, {150, 30, 26}, {-5, 600, 20},
+        {150, 600, 150}, {5, 600, 20},  {590, 600, 576},
+        {150, 100, 76},  {150, 30, 26}, {-5, 600, 20},
     };
     for (const Case& c : cases) {
         s.SetPosition(c.pos);
