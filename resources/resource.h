@@ -51,3 +51,6 @@
 #define ID_BTN_NOTE 21003
 #define ID_BTN_USER 21004
 #define ID_ABOUT_LINK 21005
+
+// ---- The web-page dialog (widgets/html_dlg_win.h: CHtmlDlg::kTemplateId)
+#define IDD_HTMLDLG 225

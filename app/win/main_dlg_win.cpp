@@ -13,6 +13,7 @@
 #include "server/web_links.h"
 #include "server/win/server_contact_win.h"
 #include "store/data_store.h"
+#include "widgets/html_dlg_win.h"
 
 #include <commctrl.h>
 
@@ -128,9 +129,15 @@ bool MainDialog::onSharedCommand(UINT id, HWND activeOwner) {
     case ID_HELP:
         openUrl(helpPageUrl());
         return true;
-    case ID_FEEDBACK:
-        openUrl(feedbackPageUrl());
+    case ID_FEEDBACK: {
+        // The feedback page in the web-page dialog, or in the default browser where no
+        // browser control can show it.
+        widgets::CHtmlDlg feedback;
+        feedback.setAddress(widen(feedbackPageUrl()));
+        feedback.setTitle(L"意见反馈");
+        feedback.showModal(activeOwner);
         return true;
+    }
     case ID_ADD_QUESTION:
         addAnswer(activeOwner, 1);
         return true;

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 #include <objbase.h>
+#include <ole2.h>
 
 #include <string>
 #include <utility>
@@ -200,6 +201,22 @@ public:
     }
     ComScope(const ComScope&) = delete;
     ComScope& operator=(const ComScope&) = delete;
+
+private:
+    bool ok_;
+};
+
+// OleInitialize / OleUninitialize for one thread (hosting OLE controls needs more than COM).
+class OleScope {
+public:
+    OleScope() : ok_(SUCCEEDED(::OleInitialize(nullptr))) {}
+    ~OleScope() {
+        if (ok_) {
+            ::OleUninitialize();
+        }
+    }
+    OleScope(const OleScope&) = delete;
+    OleScope& operator=(const OleScope&) = delete;
 
 private:
     bool ok_;

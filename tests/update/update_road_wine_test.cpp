@@ -310,33 +310,6 @@ TEST(VersionBlocks, AllProgramsCarryTheBuildsVersion) {
     EXPECT_EQ(host.programDirectory(), moduleDirectory());
 }
 
-// Wine hands a web address that ShellExecute opens to the programs listed under
-// HKCU\Software\Wine\WineBrowser "Browsers"; curl there makes the visit reach the test server.
-class WineBrowserIsCurl {
-public:
-    WineBrowserIsCurl() {
-        DWORD size = sizeof saved_;
-        hadValue_ = RegGetValueW(HKEY_CURRENT_USER, kKey, L"Browsers", RRF_RT_REG_SZ, nullptr,
-                                 saved_, &size) == ERROR_SUCCESS;
-        RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"Browsers", REG_SZ, L"curl", sizeof L"curl");
-    }
-    ~WineBrowserIsCurl() {
-        if (hadValue_) {
-            RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"Browsers", REG_SZ, saved_,
-                            static_cast<DWORD>((wcslen(saved_) + 1) * sizeof(wchar_t)));
-        } else {
-            RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"Browsers");
-        }
-    }
-    WineBrowserIsCurl(const WineBrowserIsCurl&) = delete;
-    WineBrowserIsCurl& operator=(const WineBrowserIsCurl&) = delete;
-
-private:
-    static constexpr const wchar_t* kKey = L"Software\\Wine\\WineBrowser";
-    wchar_t saved_[512] = {};
-    bool hadValue_ = false;
-};
-
 TEST_F(UpdateRoadTest, RunCommandLineWaitsWhenAskedAndFallsBackToTheShell) {
     ASSERT_TRUE(copyFileTo(buildFile("refetcher/refetcher.exe"), program + "refetcher.exe"));
     const HttpCase server = HttpCase::fresh("run");

@@ -193,4 +193,25 @@ std::string buildFile(const std::string& relative) {
     return std::string(QUILLET_TEST_BUILD_DIR) + "/" + relative;
 }
 
+namespace {
+constexpr const wchar_t* kWineBrowserKey = L"Software\\Wine\\WineBrowser";
+}
+
+WineBrowserIsCurl::WineBrowserIsCurl() {
+    DWORD size = sizeof saved_;
+    hadValue_ = RegGetValueW(HKEY_CURRENT_USER, kWineBrowserKey, L"Browsers", RRF_RT_REG_SZ,
+                             nullptr, saved_, &size) == ERROR_SUCCESS;
+    RegSetKeyValueW(HKEY_CURRENT_USER, kWineBrowserKey, L"Browsers", REG_SZ, L"curl",
+                    sizeof L"curl");
+}
+
+WineBrowserIsCurl::~WineBrowserIsCurl() {
+    if (hadValue_) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, kWineBrowserKey, L"Browsers", REG_SZ, saved_,
+                        static_cast<DWORD>((wcslen(saved_) + 1) * sizeof(wchar_t)));
+    } else {
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, kWineBrowserKey, L"Browsers");
+    }
+}
+
 } // namespace quillet::test

@@ -88,6 +88,20 @@ template <typename Predicate> bool waitUntil(Predicate done, DWORD timeoutMs) {
 bool copyFileTo(const std::string& from, const std::string& to);
 bool folderExists(const std::string& path);
 
+// While held, Wine hands every web address that ShellExecute opens to curl (through
+// HKCU\Software\Wine\WineBrowser "Browsers"), so that the visit reaches the test server.
+class WineBrowserIsCurl {
+public:
+    WineBrowserIsCurl();
+    ~WineBrowserIsCurl();
+    WineBrowserIsCurl(const WineBrowserIsCurl&) = delete;
+    WineBrowserIsCurl& operator=(const WineBrowserIsCurl&) = delete;
+
+private:
+    wchar_t saved_[512] = {};
+    bool hadValue_ = false;
+};
+
 // The build's outputs, seen from Windows.
 std::string buildFile(const std::string& relative);
 
