@@ -37,17 +37,18 @@ int main(int argc, char** argv) {
         xls::formulaSpecial(4, 1, 0, 0) + xls::stringResult(u"结果") +
         xls::formulaSpecial(4, 2, 1, 1) + xls::boolErr(5, 0, 1, false) + xls::labelSst(6, 0, 2);
     const std::vector<xls::Sheet> sheets = {{u"图表", {}, 2}, {u"一", cells, 0}, {u"二", cells, 0}};
-    bool ok = write(dir + "/xls/built_regular.xls", xls::compoundFile({{u"Workbook",
-                                                       xls::workbookStream(sheets, globals)}})) &&
+    bool ok = write(dir + "/xls/built_regular.xls",
+                    xls::compoundFile({{u"Workbook", xls::workbookStream(sheets, globals)}})) &&
               write(dir + "/xls/built_mini.xls",
-                    xls::compoundFile({{u"Workbook", xls::workbookStream(sheets, globals, {2, 1, 0})}},
-                                      true)) &&
+                    xls::compoundFile(
+                        {{u"Workbook", xls::workbookStream(sheets, globals, {2, 1, 0})}}, true)) &&
               write(dir + "/xls/built_locked.xls",
                     xls::workbook(cells, xls::record(0x002F, std::string(54, '\1'))));
 
-    ok = ok && write(dir + "/settings/conf.dat",
-                     "[Setting]\r\nWidth=300\r\nHeight=500\r\nSendMode=1\r\nLink=[Other]\r\n"
-                     "[Other]\r\nText=line^Jnext^^caret\r\n") &&
+    ok = ok &&
+         write(dir + "/settings/conf.dat",
+               "[Setting]\r\nWidth=300\r\nHeight=500\r\nSendMode=1\r\nLink=[Other]\r\n"
+               "[Other]\r\nText=line^Jnext^^caret\r\n") &&
          write(dir + "/settings/client.dat", "[Client]\nServer=http://127.0.0.1/\nUser=客服\n") &&
          write(dir + "/settings/default.dat", "Key=Value\n[A]\n[A]\nB=\n");
 

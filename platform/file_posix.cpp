@@ -46,9 +46,8 @@ void removeStaleTempFiles(const std::string& pathUtf8) {
     while (const dirent* e = ::readdir(d)) {
         long pid = 0;
         if (tempFileProcess(e->d_name, prefix, pid) && !processRuns(pid)) {
-            ::unlink((slash == std::string::npos ? std::string(e->d_name)
-                                                 : dir + e->d_name)
-                         .c_str());
+            ::unlink(
+                (slash == std::string::npos ? std::string(e->d_name) : dir + e->d_name).c_str());
         }
     }
     ::closedir(d);
@@ -149,6 +148,8 @@ bool renameFile(const std::string& fromUtf8, const std::string& toUtf8) {
     return ::unlink(fromUtf8.c_str()) == 0;
 }
 
-bool removeFile(const std::string& pathUtf8) { return ::unlink(pathUtf8.c_str()) == 0; }
+bool removeFile(const std::string& pathUtf8) {
+    return ::unlink(pathUtf8.c_str()) == 0;
+}
 
 } // namespace quillet

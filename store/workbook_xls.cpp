@@ -161,9 +161,8 @@ private:
     }
 
     // The sector numbers of a chain through a table, each visited once.
-    static std::vector<std::uint32_t> chain(std::uint32_t start,
-                                            const std::vector<std::uint32_t>& table,
-                                            std::uint64_t maxLength) {
+    static std::vector<std::uint32_t>
+    chain(std::uint32_t start, const std::vector<std::uint32_t>& table, std::uint64_t maxLength) {
         std::vector<std::uint32_t> ids;
         std::vector<bool> seen;
         for (std::uint32_t id = start; id != kEndOfChain; id = table[id]) {
@@ -480,8 +479,7 @@ public:
             if (part_ >= parts_.size()) {
                 broken("a string is cut short");
             }
-            const std::uint64_t take =
-                std::min<std::uint64_t>(count, parts_[part_].size() - pos_);
+            const std::uint64_t take = std::min<std::uint64_t>(count, parts_[part_].size() - pos_);
             out.append(parts_[part_].data() + pos_, static_cast<std::size_t>(take));
             pos_ += take;
             count -= take;
@@ -566,8 +564,9 @@ public:
         RecordStream records(stream_, 0);
         Record r;
         if (!records.next(r) || r.id != kBof || r.body.size() < 4) {
-            return failure(kFormat, WorkbookError::Damaged, "the workbook stream does not start "
-                                                            "with a BOF record");
+            return failure(kFormat, WorkbookError::Damaged,
+                           "the workbook stream does not start "
+                           "with a BOF record");
         }
         const std::uint16_t version = u16At(r.body, 0);
         if (version != 0x0600 && version != 0x0500) {
@@ -590,15 +589,14 @@ public:
                 formats_.setDate1904(u16At(r.body, 0) == 1);
                 break;
             case kBoundSheet:
-                sheets.push_back({u32At(r.body, 0), static_cast<unsigned char>(r.body.size() > 5
-                                                                                  ? r.body[5]
-                                                                                  : 0xFF)});
+                sheets.push_back({u32At(r.body, 0), static_cast<unsigned char>(
+                                                        r.body.size() > 5 ? r.body[5] : 0xFF)});
                 break;
             case kFormatRecord: {
                 Pieces in({r.body});
                 const std::uint16_t id = in.u16();
-                const std::string code = biff8_ ? unicodeString(in, false)
-                                                : narrowText(in.narrow(in.byte()));
+                const std::string code =
+                    biff8_ ? unicodeString(in, false) : narrowText(in.narrow(in.byte()));
                 formats_.addFormat(id, code);
                 break;
             }

@@ -672,7 +672,8 @@ WorkbookReadResult readXlsx(const std::string& bytes, SheetCells& cells) {
     XmlParser parser(sheet);
     const PartResult r = package.parse(sheetPart, parser);
     if (sheet.tooLarge) {
-        return failure(kFormat, WorkbookError::TooLarge, "the sheet holds more than 256 MB of text");
+        return failure(kFormat, WorkbookError::TooLarge,
+                       "the sheet holds more than 256 MB of text");
     }
     if (r != PartResult::Ok) {
         return partFailure(r, sheetPart, parser);

@@ -60,8 +60,7 @@ void XmlHandler::stopParsing() {
 // The handlers run inside the C parser: nothing may be thrown through it. An exception is kept
 // and thrown again once the parser has returned.
 struct XmlParser::Callbacks {
-    template <typename F>
-    static void guarded(XmlParser* self, F&& f) {
+    template <typename F> static void guarded(XmlParser* self, F&& f) {
         if (self->exception_ || !self->failure_.empty()) {
             return;
         }

@@ -47,8 +47,8 @@ HWND findMarkedWindow() {
 // has already let go of the instance event, so nothing of this copy outlives it.
 int activateRunningInstance() {
     HWND w = findMarkedWindow();
-    for (const DWORD start = GetTickCount(); !w && GetTickCount() - start < kWaitForRunningInstanceMs;
-         w = findMarkedWindow()) {
+    for (const DWORD start = GetTickCount();
+         !w && GetTickCount() - start < kWaitForRunningInstanceMs; w = findMarkedWindow()) {
         Sleep(kPollRunningInstanceMs);
     }
     if (w) {

@@ -68,7 +68,8 @@ bool processRuns(long pid) {
 
 void removeStaleTempFiles(const std::string& pathUtf8) {
     const std::size_t slash = pathUtf8.find_last_of("/\\");
-    const std::string dir = slash == std::string::npos ? std::string() : pathUtf8.substr(0, slash + 1);
+    const std::string dir =
+        slash == std::string::npos ? std::string() : pathUtf8.substr(0, slash + 1);
     const std::string prefix = pathUtf8.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp";
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileW(widePath(pathUtf8 + ".tmp*").c_str(), &found);
@@ -122,8 +123,8 @@ bool fileExists(const std::string& pathUtf8) {
 
 bool readFileBlocks(const std::string& pathUtf8, std::size_t blockSize,
                     const std::function<bool(std::string_view)>& block) {
-    FileHandle file(CreateFileW(widePath(pathUtf8).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(CreateFileW(widePath(pathUtf8).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() || blockSize == 0 || blockSize > 0x7FFFFFFF) {
         return false;
     }

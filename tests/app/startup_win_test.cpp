@@ -486,10 +486,10 @@ TEST_F(StartupTest, TenStartsAtOnceLeaveOneInstanceAndNoBox) {
         copies.push_back(std::make_unique<Child>(
             "\"" + dir.file("quillet.exe") + "\"",
             std::map<std::string, std::string>{{"QUILLET_WEB_BASE_URL", [&] {
-                                                     std::string base = server.url("");
-                                                     base.pop_back();
-                                                     return base;
-                                                 }()}}));
+                                                    std::string base = server.url("");
+                                                    base.pop_back();
+                                                    return base;
+                                                }()}}));
         ASSERT_TRUE(copies.back()->started());
     }
     HWND main = nullptr;

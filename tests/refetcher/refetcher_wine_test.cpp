@@ -273,8 +273,8 @@ TEST_F(RefetcherTest, SlowStalledOversizedAndEndlessTransfersEndWithinTheirLimit
     const std::string digest = refetcher::md5Hex(next);
     const struct {
         const char* name;
-        bool replyStreamed;   // the reply as a stream rule, else as a file
-        std::string reply;    // %URL% stands for the installer's address
+        bool replyStreamed;    // the reply as a stream rule, else as a file
+        std::string reply;     // %URL% stands for the installer's address
         std::string installer; // a stream rule for setup.exe; empty: the real installer
         bool fetchesInstaller;
     } cases[] = {
@@ -292,8 +292,7 @@ TEST_F(RefetcherTest, SlowStalledOversizedAndEndlessTransfersEndWithinTheirLimit
         {"endless installer", false, "md5=" + digest + "\nneed=1\nurl=%URL%\n",
          stream("", 65536, 0, -1), true},
         {"installer announced larger than the cap", false,
-         "md5=" + digest + "\nneed=1\nurl=%URL%\n", stream("", 65536, 0, 100000, 1LL << 40),
-         true},
+         "md5=" + digest + "\nneed=1\nurl=%URL%\n", stream("", 65536, 0, 100000, 1LL << 40), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,7 +335,8 @@ TEST_F(RefetcherTest, SlowStalledOversizedAndEndlessTransfersEndWithinTheirLimit
         }
         EXPECT_EQ(gets, expected);
         std::vector<std::string> left;
-        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(temp))) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::u8path(temp))) {
             left.push_back(entry.path().filename().u8string());
         }
         EXPECT_TRUE(left.empty()) << "left in temp: " << (left.empty() ? "" : left.front());
@@ -346,8 +346,9 @@ TEST_F(RefetcherTest, SlowStalledOversizedAndEndlessTransfersEndWithinTheirLimit
                   1)
             << "nothing but setup.exe in data";
         DWORD size = 0;
-        EXPECT_FALSE(GetUrlCacheEntryInfoW(widen(server.url("setup.exe")).c_str(), nullptr, &size) ||
-                     GetLastError() == ERROR_INSUFFICIENT_BUFFER)
+        EXPECT_FALSE(
+            GetUrlCacheEntryInfoW(widen(server.url("setup.exe")).c_str(), nullptr, &size) ||
+            GetLastError() == ERROR_INSUFFICIENT_BUFFER)
             << "no cache entry of the installer";
     }
 }

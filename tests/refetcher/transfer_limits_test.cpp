@@ -23,13 +23,17 @@ TEST(TransferBudget, EndsAStalledASlowAndAnOversizedTransfer) {
     } cases[] = {
         {"steady", {{1000, 10, Verdict::Continue, 3000}, {3500, 90, Verdict::Continue, 3000}}},
         {"no byte for the stall time",
-         {{1000, 10, Verdict::Continue, 3000}, {3999, 0, Verdict::Continue, 3000},
+         {{1000, 10, Verdict::Continue, 3000},
+          {3999, 0, Verdict::Continue, 3000},
           {4000, 0, Verdict::Stalled, 3000}}},
         {"a byte now and then until the deadline",
-         {{2900, 1, Verdict::Continue, 3000}, {5800, 1, Verdict::Continue, 3000},
-          {8700, 1, Verdict::Continue, 1300}, {9999, 1, Verdict::Continue, 1},
+         {{2900, 1, Verdict::Continue, 3000},
+          {5800, 1, Verdict::Continue, 3000},
+          {8700, 1, Verdict::Continue, 1300},
+          {9999, 1, Verdict::Continue, 1},
           {10000, 1, Verdict::DeadlinePassed, 1}}},
-        {"one byte too many", {{100, 100, Verdict::Continue, 3000}, {200, 1, Verdict::TooLarge, 3000}}},
+        {"one byte too many",
+         {{100, 100, Verdict::Continue, 3000}, {200, 1, Verdict::TooLarge, 3000}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -57,9 +57,8 @@ TEST(XlsReader, EveryKindOfCellShowsAsASpreadsheetShowsIt) {
                                 xls::xf(164) + xls::xf(165) + xls::sst({u"共享", u"shared"});
     const std::string cells =
         xls::label(0, 0, u"label") + xls::label(0, 1, u"中文标签") + xls::labelSst(0, 2, 0) +
-        xls::labelSst(0, 3, 1) +
-        xls::number(1, 0, 3.14) + xls::number(1, 1, 13800138000.0) + xls::number(1, 2, 45296, 1) +
-        xls::number(1, 3, 45296.75, 2) + xls::number(1, 4, 12.5, 3) +
+        xls::labelSst(0, 3, 1) + xls::number(1, 0, 3.14) + xls::number(1, 1, 13800138000.0) +
+        xls::number(1, 2, 45296, 1) + xls::number(1, 3, 45296.75, 2) + xls::number(1, 4, 12.5, 3) +
         xls::rk(2, 0, rkInteger(42)) + xls::rk(2, 1, rkInteger(314, true)) +
         xls::rk(2, 2, rkDouble(1.5)) + xls::rk(2, 3, rkInteger(-7)) +
         xls::mulRk(3, 1, {{0, rkInteger(1)}, {1, rkInteger(45296)}, {0, rkInteger(250, true)}}) +
@@ -87,9 +86,9 @@ TEST(XlsReader, EveryKindOfCellShowsAsASpreadsheetShowsIt) {
     }
 
     // The 1904 date system.
-    const Read mac = readXlsBytes(xls::workbook(
-        xls::number(0, 0, 0, 1), xls::record(0x0022, std::string("\x01\x00", 2)) + xls::xf(0) +
-                                     xls::xf(14)));
+    const Read mac = readXlsBytes(
+        xls::workbook(xls::number(0, 0, 0, 1),
+                      xls::record(0x0022, std::string("\x01\x00", 2)) + xls::xf(0) + xls::xf(14)));
     ASSERT_TRUE(mac.result.ok()) << describeWorkbookError(mac.result);
     EXPECT_EQ(mac.cells.text(1, 1), "1904-01-01");
 }
@@ -103,8 +102,8 @@ TEST(XlsReader, LongSharedStringsContinueOverRecords) {
     const std::u16string longest(SheetCells::kMaxCellCharacters, u'中');
     const std::string cells = xls::labelSst(0, 0, 0) + xls::labelSst(0, 1, 1) +
                               xls::labelSst(0, 2, 2) + xls::labelSst(1, 0, 3);
-    const Read read = readXlsBytes(
-        xls::workbook(cells, xls::sst({u"short", ascii, chinese, longest})));
+    const Read read =
+        readXlsBytes(xls::workbook(cells, xls::sst({u"short", ascii, chinese, longest})));
     ASSERT_TRUE(read.result.ok()) << describeWorkbookError(read.result);
     EXPECT_EQ(read.cells.text(1, 1), "short");
     EXPECT_EQ(read.cells.text(1, 2), toUtf8(ascii));
@@ -120,14 +119,16 @@ TEST(XlsReader, LongSharedStringsContinueOverRecords) {
     body += '\x01';
     xls::put16(body, u'汉');
     xls::put16(body, u'字');
-    const std::string split = xls::record(0x00FC, body) + xls::record(0x003C, std::string("\0abcd", 5));
+    const std::string split =
+        xls::record(0x00FC, body) + xls::record(0x003C, std::string("\0abcd", 5));
     const Read mixed = readXlsBytes(xls::workbook(xls::labelSst(0, 0, 0), split));
     ASSERT_TRUE(mixed.result.ok()) << describeWorkbookError(mixed.result);
     EXPECT_EQ(mixed.cells.text(1, 1), "汉字abcd");
 
     // One character past a cell's limit is refused, with the reason.
-    const Read tooLong = readXlsBytes(xls::workbook(
-        xls::labelSst(0, 0, 0), xls::sst({std::u16string(SheetCells::kMaxCellCharacters + 1, u'a')})));
+    const Read tooLong = readXlsBytes(
+        xls::workbook(xls::labelSst(0, 0, 0),
+                      xls::sst({std::u16string(SheetCells::kMaxCellCharacters + 1, u'a')})));
     EXPECT_EQ(tooLong.result.error, WorkbookError::TooLarge);
     EXPECT_NE(describeWorkbookError(tooLong.result).find("32,767"), std::string::npos);
     EXPECT_EQ(tooLong.cells.rowCount(), 0);
@@ -142,20 +143,20 @@ TEST(XlsReader, TheFirstWorksheetInWorkbookOrderIsRead) {
     };
     for (const bool mini : {false, true}) {
         SCOPED_TRACE(mini ? "in the mini stream" : "in regular sectors");
-        const Read read = readXlsBytes(xls::compoundFile(
-            {{u"Workbook", xls::workbookStream(sheets, {}, {2, 0, 1})}}, mini));
+        const Read read = readXlsBytes(
+            xls::compoundFile({{u"Workbook", xls::workbookStream(sheets, {}, {2, 0, 1})}}, mini));
         ASSERT_TRUE(read.result.ok()) << describeWorkbookError(read.result);
         EXPECT_EQ(read.cells.text(1, 1), "first");
     }
 
-    const Read chartOnly = readXlsBytes(
-        xls::compoundFile({{u"Workbook", xls::workbookStream({{u"c", {}, 2}})}}));
+    const Read chartOnly =
+        readXlsBytes(xls::compoundFile({{u"Workbook", xls::workbookStream({{u"c", {}, 2}})}}));
     ASSERT_TRUE(chartOnly.result.ok()) << describeWorkbookError(chartOnly.result);
     EXPECT_FALSE(chartOnly.result.hasSheet);
 
     // Cells of a chart embedded in the sheet are not the sheet's.
-    const Read embedded = readXlsBytes(xls::workbook(
-        xls::label(0, 0, u"mine") + xls::bof(0x0020) + xls::label(5, 5, u"chart's") + xls::eof()));
+    const Read embedded = readXlsBytes(xls::workbook(xls::label(0, 0, u"mine") + xls::bof(0x0020) +
+                                                     xls::label(5, 5, u"chart's") + xls::eof()));
     ASSERT_TRUE(embedded.result.ok()) << describeWorkbookError(embedded.result);
     EXPECT_EQ(embedded.cells.rowCount(), 1);
     EXPECT_EQ(embedded.cells.columnCount(), 1);
@@ -167,8 +168,7 @@ TEST(XlsReader, ProtectedAndForeignCompoundFilesAreRefused) {
     EXPECT_EQ(locked.result.error, WorkbookError::PasswordProtected);
     EXPECT_EQ(locked.cells.rowCount(), 0);
 
-    const Read word =
-        readXlsBytes(xls::compoundFile({{u"WordDocument", std::string(5000, 'w')}}));
+    const Read word = readXlsBytes(xls::compoundFile({{u"WordDocument", std::string(5000, 'w')}}));
     EXPECT_EQ(word.result.error, WorkbookError::UnknownType);
 
     const Read encrypted =
@@ -180,8 +180,8 @@ TEST(XlsReader, ProtectedAndForeignCompoundFilesAreRefused) {
 // Each case damages one structure of a good file; each must be refused as damaged, quickly and
 // without reading outside the file (the sanitizer build runs this too).
 TEST(XlsReader, DamagedStructuresAreRefused) {
-    const std::string good = xls::workbook(xls::label(0, 0, u"a") + xls::labelSst(1, 0, 0),
-                                           xls::sst({u"b"}));
+    const std::string good =
+        xls::workbook(xls::label(0, 0, u"a") + xls::labelSst(1, 0, 0), xls::sst({u"b"}));
     ASSERT_TRUE(readXlsBytes(good).result.ok());
     const std::size_t dirAt = (u32(good, 0x30) + 1) * 512;
     const std::size_t streamEntry = dirAt + 128;
@@ -216,7 +216,8 @@ TEST(XlsReader, DamagedStructuresAreRefused) {
          [&](std::string& s) { xls::set32(s, boundSheetAt + 4, 0); }},
         {"shared string index past the strings",
          [&](std::string& s) { s[s.find(std::string("\xFD\x00\x0A\x00", 4)) + 10] = 9; }},
-        {"sheet without an end", [&](std::string& s) {
+        {"sheet without an end",
+         [&](std::string& s) {
              const std::size_t eof = s.rfind(std::string("\x0A\x00\x00\x00", 4));
              s[eof] = 0x0B;
          }},

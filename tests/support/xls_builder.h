@@ -326,8 +326,8 @@ inline std::string compoundFile(const std::vector<std::pair<std::u16string, std:
     entry(u"Root Entry", 5, kFree, streams.empty() ? kFree : 1, miniStreamStart,
           static_cast<std::uint32_t>(mini.size()));
     for (std::size_t i = 0; i < streams.size(); ++i) {
-        entry(streams[i].first, 2, i + 1 < streams.size() ? static_cast<std::uint32_t>(i + 2) : kFree,
-              kFree, starts[i],
+        entry(streams[i].first, 2,
+              i + 1 < streams.size() ? static_cast<std::uint32_t>(i + 2) : kFree, kFree, starts[i],
               static_cast<std::uint32_t>(miniStart[i] != kEnd ? streams[i].second.size()
                                                               : data[i].size()));
     }
