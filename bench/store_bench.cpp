@@ -2,6 +2,7 @@
 #include "platform/text.h"
 #include "store/data_store.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <map>
@@ -52,6 +53,7 @@ public:
         std::filesystem::remove_all(dir_);
     }
     DataStore& store() { return *store_; }
+    std::string databasePath() const { return (dir_ / DataStore::kDatabaseFile).string(); }
 
 private:
     std::filesystem::path dir_;
@@ -67,26 +69,133 @@ BenchStore& storeWith(int items) {
     return *slot;
 }
 
-// Keywords: one letter, two pinyin initials, four Chinese characters (客服问题).
-const char* const kKeywords[] = {"a", "zh", "\xE5\xAE\xA2\xE6\x9C\x8D\xE9\x97\xAE\xE9\xA2\x98"};
-const char* const kKeywordNames[] = {"one letter", "two initials", "four characters"};
+// The kinds of keyword typed into the search box.
+struct Keyword {
+    const char* text;
+    const char* kind;
+};
+const Keyword kKeywords[] = {
+    {"a", "one letter (matches nearly all)"},
+    {"zh", "two pinyin initials"},
+    {"kefuwenti", "long full pinyin (ke fu wen ti)"},
+    {"\xE5\xAE\xA2", "one Chinese character"},
+    {"\xE5\xAE\xA2\xE6\x9C\x8D\xE9\x97\xAE\xE9\xA2\x98", "four Chinese characters"},
+    {"xyzzy", "nothing matches"},
+    {"zhon", "pinyin prefix (four letters)"},
+    {"zhongg", "typing on into the next syllable (zhong g)"},
+    {"yiyi", "two common syllables (yi yi)"},
+};
+constexpr int kKeywordCount = static_cast<int>(sizeof(kKeywords) / sizeof(kKeywords[0]));
 
-void BM_SearchKnowledge(benchmark::State& state) {
+// What the popup does on a keystroke: the ordered ids, then the rows of the first screenful.
+void BM_SearchFirstScreen(benchmark::State& state) {
     DataStore& store = storeWith(static_cast<int>(state.range(0))).store();
-    const char* keyword = kKeywords[state.range(1)];
+    const Keyword& keyword = kKeywords[state.range(1)];
+    std::vector<int> ids;
+    store.searchKnowledgeIds(keyword.text, ids); // builds the index once
+    for (auto _ : state) {
+        store.searchKnowledgeIds(keyword.text, ids);
+        const std::vector<int> first(ids.begin(),
+                                     ids.begin() + std::min<std::size_t>(ids.size(), 10));
+        std::vector<OneClickReply> rows = store.knowledgeRowsById(first);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["found"] = static_cast<double>(ids.size());
+    state.SetLabel(keyword.kind);
+}
+BENCHMARK(BM_SearchFirstScreen)
+    ->ArgsProduct({{10000, 100000}, benchmark::CreateDenseRange(0, kKeywordCount - 1, 1)})
+    ->Unit(benchmark::kMillisecond);
+
+// The search as it was: every row scanned by SQL, every match's texts copied out.
+void BM_SearchKnowledgeByScan(benchmark::State& state) {
+    DataStore& store = storeWith(static_cast<int>(state.range(0))).store();
+    const Keyword& keyword = kKeywords[state.range(1)];
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const std::string k = sqlQuote(keyword.text);
+        SqlQuery q = store.connection()->runQuery(
+            "select KnowledgeId, Title, Content, ClickNum from  T_Corvel_Knowledge_Info where ( "
+            "contains(ShortPyInfo, " +
+            k + ") or contains(title, " + k + ") or contains(QuestionPyInfo, " + k +
+            ") or contains(content, " + k + ") )");
+        std::vector<std::pair<long long, OneClickReply>> hits;
+        while (!q.atEnd()) {
+            hits.push_back({q.int64Field(3, -1), {q.intField(0), q.textField(1), q.textField(2)}});
+            q.advance();
+        }
+        std::stable_sort(hits.begin(), hits.end(),
+                         [](const auto& x, const auto& y) { return x.first > y.first; });
+        found = hits.size();
+        benchmark::DoNotOptimize(hits.data());
+    }
+    state.counters["found"] = static_cast<double>(found);
+    state.SetLabel(keyword.kind);
+}
+BENCHMARK(BM_SearchKnowledgeByScan)
+    ->ArgsProduct({{10000, 100000}, {0, 1, 2, 3, 4, 5}})
+    ->Unit(benchmark::kMillisecond);
+
+// searchKnowledge today: the index's ids, then every match's texts.
+void BM_SearchKnowledgeAllRows(benchmark::State& state) {
+    DataStore& store = storeWith(static_cast<int>(state.range(0))).store();
+    const Keyword& keyword = kKeywords[state.range(1)];
     std::size_t found = 0;
     for (auto _ : state) {
         std::vector<OneClickReply> results;
-        store.searchKnowledge(keyword, results);
+        store.searchKnowledge(keyword.text, results);
         found = results.size();
         benchmark::DoNotOptimize(results.data());
     }
-    state.SetLabel(std::string(kKeywordNames[state.range(1)]) + ", " + std::to_string(found) +
-                   " found");
+    state.counters["found"] = static_cast<double>(found);
+    state.SetLabel(keyword.kind);
 }
-BENCHMARK(BM_SearchKnowledge)
-    ->ArgsProduct({{1000, 10000, 100000}, {0, 1, 2}})
+BENCHMARK(BM_SearchKnowledgeAllRows)
+    ->ArgsProduct({{10000, 100000}, {0, 3, 5}})
     ->Unit(benchmark::kMillisecond);
+
+// Reading the whole table into a fresh index (the first search, or after another program
+// wrote to the file), and what the index holds against the texts it searches.
+void BM_SearchIndexBuild(benchmark::State& state) {
+    BenchStore& bench = storeWith(static_cast<int>(state.range(0)));
+    DataStore& store = bench.store();
+    std::vector<int> ids;
+    store.searchKnowledgeIds("a", ids);
+    // A second connection, so the store's own index keeps its hooks.
+    std::unique_ptr<SQLiteConn> conn = SQLiteConn::open(bench.databasePath());
+    KnowledgeIndex::Stats stats;
+    for (auto _ : state) {
+        KnowledgeIndex index(*conn);
+        stats = index.stats();
+    }
+    const KnowledgeIndex::Stats own = store.knowledgeIndexStats();
+    state.counters["items"] = static_cast<double>(stats.items);
+    state.counters["index_MB"] = static_cast<double>(own.memoryBytes) / 1e6;
+    state.counters["texts_MB"] = static_cast<double>(own.textBytes) / 1e6;
+    state.counters["index/texts"] = static_cast<double>(own.memoryBytes) /
+                                    static_cast<double>(std::max<std::size_t>(own.textBytes, 1));
+}
+BENCHMARK(BM_SearchIndexBuild)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// A click, then the next keystroke: the index reads the one changed row again.
+void BM_SearchAfterClick(benchmark::State& state) {
+    DataStore& store = storeWith(static_cast<int>(state.range(0))).store();
+    std::vector<int> ids;
+    store.searchKnowledgeIds("zh", ids);
+    int next = 0;
+    for (auto _ : state) {
+        state.PauseTiming(); // the click's own write (a commit to disk) is not the search's
+        store.recordClick(ids[static_cast<std::size_t>(next++) % ids.size()]);
+        state.ResumeTiming();
+        store.searchKnowledgeIds("zh", ids);
+        benchmark::DoNotOptimize(ids.data());
+    }
+}
+BENCHMARK(BM_SearchAfterClick)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_AddKnowledgeItemEx(benchmark::State& state) {
     DataStore& store = storeWith(1000).store();

@@ -52,5 +52,20 @@
 #define ID_BTN_USER 21004
 #define ID_ABOUT_LINK 21005
 
+// Customers, notes, reminders and the note manager.
+#define IDD_USER_REMARK_INFO 202
+#define IDD_REMARK_EDIT 203
+#define IDD_USER_LIST 207
+#define IDD_USER_INFO 212
+#define IDD_NOTIFY_FLASH 216
+#define IDD_ADD_SORT 217
+#define IDD_LEFT_USER_SORT 219
+#define IDD_RIGHT_USER_LIST 220
+#define IDD_RIGHT_USER_REMARK_LIST 222
+#define IDD_REMARK_VIEW 223
+#define IDD_TODAY 224
+#define IDD_NOTIFY_REMARK 226
+#define IDD_NOTIFY_TIME 227
+
 // ---- The web-page dialog (widgets/html_dlg_win.h: CHtmlDlg::kTemplateId)
 #define IDD_HTMLDLG 225

@@ -75,12 +75,14 @@ void DataStore::shutdown() {
     reminders_.clear();
     stop_.signal();
     clearOneClickReplies();
+    knowledgeIndex_.reset();
     conn_.reset();
 }
 
 bool DataStore::openDatabase() {
+    knowledgeIndex_.reset();
     conn_ = SQLiteConn::open(options_.databasePath.empty() ? path(kDatabaseFile)
-                                                          : options_.databasePath);
+                                                           : options_.databasePath);
     if (!conn_) {
         return false;
     }

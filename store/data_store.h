@@ -1,6 +1,7 @@
 // The one store of the process: the database connection, its caches and its life.
 #pragma once
 
+#include "store/knowledge_index.h"
 #include "store/reminder_queue.h"
 #include "store/sqlite_conn.h"
 #include "store/stop_event.h"
@@ -93,6 +94,11 @@ public:
     // Title and content of the given items, one entry per id in the same order; an id that
     // no longer exists gives an entry with that id and empty title and content.
     std::vector<OneClickReply> knowledgeRowsById(const std::vector<int>& ids);
+    // What the search's in-memory index holds (it is built by the first search).
+    KnowledgeIndex::Stats knowledgeIndexStats();
+    // Builds the search's index now, so that the operator's first keystroke does not wait for
+    // it (the program calls this once it has started).
+    void prepareKnowledgeSearch() { knowledgeIndexStats(); }
 
     void loadOneClickReplies();
     void addOneClickReply(int knowledgeId, const std::string& title, const std::string& content);
@@ -128,9 +134,12 @@ private:
     // Inserts one row; its new id, or -1 when nothing was inserted.
     int insertRow(const std::string& insertSql);
     void importLegacyRecords(SQLiteConn& legacy);
+    void scanKnowledgeIds(const std::string& keyword, std::vector<int>& ids);
 
     Options options_;
     std::unique_ptr<SQLiteConn> conn_;
+    // Built by the first search; goes before the connection it watches.
+    std::unique_ptr<KnowledgeIndex> knowledgeIndex_;
     StopEvent stop_;
     ReminderQueue reminders_;
     std::vector<OneClickReply> oneClick_;

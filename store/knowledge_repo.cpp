@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 
 namespace quillet {
 
@@ -128,14 +129,35 @@ int DataStore::searchKnowledgeIds(const std::string& keyword, std::vector<int>& 
     if (!conn_) {
         return 0;
     }
-    // The keyword is matched literally (quotes, "%" and "_" find themselves), ASCII letters in
-    // either case, like the LIKE search it replaces but without the pattern matcher's cost.
+    if (!knowledgeIndex_) {
+        knowledgeIndex_ = std::make_unique<KnowledgeIndex>(*conn_);
+    }
+    if (!knowledgeIndex_->search(keyword, ids)) {
+        scanKnowledgeIds(keyword, ids);
+    }
+    return 1;
+}
+
+KnowledgeIndex::Stats DataStore::knowledgeIndexStats() {
+    if (!conn_) {
+        return {};
+    }
+    if (!knowledgeIndex_) {
+        knowledgeIndex_ = std::make_unique<KnowledgeIndex>(*conn_);
+    }
+    return knowledgeIndex_->stats();
+}
+
+void DataStore::scanKnowledgeIds(const std::string& keyword, std::vector<int>& ids) {
+    // Every row read: the keyword is matched literally (quotes, "%" and "_" find themselves),
+    // ASCII letters in either case, like the LIKE search it replaces. The index answers every
+    // keyword that is UTF-8 text; this serves the rest.
     const std::string k = sqlQuote(keyword);
-    SqlQuery q = conn_->runQuery(
-        "select KnowledgeId, ClickNum from  T_Corvel_Knowledge_Info where ( "
-        "contains(ShortPyInfo, " +
-        k + ") or contains(title, " + k + ") or contains(QuestionPyInfo, " + k +
-        ") or contains(content, " + k + ") )");
+    SqlQuery q =
+        conn_->runQuery("select KnowledgeId, ClickNum from  T_Corvel_Knowledge_Info where ( "
+                        "contains(ShortPyInfo, " +
+                        k + ") or contains(title, " + k + ") or contains(QuestionPyInfo, " + k +
+                        ") or contains(content, " + k + ") )");
     // Most used first, never used (NULL) last, ties in table order.
     struct Hit {
         long long clicks;
@@ -152,25 +174,65 @@ int DataStore::searchKnowledgeIds(const std::string& keyword, std::vector<int>& 
     for (const Hit& hit : hits) {
         ids.push_back(hit.id);
     }
-    return 1;
 }
 
+namespace {
+// From this many ids on, reading the whole table once is faster than a lookup per id
+// (some 3 microseconds each against about 80 ms for 100,000 items).
+constexpr std::size_t kRowsReadByScan = 20000;
+} // namespace
+
 std::vector<OneClickReply> DataStore::knowledgeRowsById(const std::vector<int>& ids) {
-    std::vector<OneClickReply> rows;
-    rows.reserve(ids.size());
-    for (const int id : ids) {
-        OneClickReply row;
-        row.knowledgeId = id;
-        if (conn_) {
-            SqlQuery q = conn_->runQuery(
-                "select Title, Content from T_Corvel_Knowledge_Info where KnowledgeId = " +
-                std::to_string(id));
-            if (!q.atEnd()) {
-                row.title = q.textField(0);
-                row.content = q.textField(1);
+    std::vector<OneClickReply> rows(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        rows[i].knowledgeId = ids[i];
+    }
+    if (!conn_ || ids.empty()) {
+        return rows;
+    }
+    try {
+        if (ids.size() > kRowsReadByScan) {
+            // Very many rows: one pass over the table beats a lookup per row.
+            std::unordered_map<int, std::size_t> at;
+            at.reserve(ids.size());
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                at.emplace(ids[i], i);
             }
+            SqlQuery q =
+                conn_->runQuery("select KnowledgeId, Title, Content from T_Corvel_Knowledge_Info");
+            while (!q.atEnd()) {
+                const auto found = at.find(q.intField(0));
+                if (found != at.end()) {
+                    rows[found->second].title = q.textField(1);
+                    rows[found->second].content = q.textField(2);
+                }
+                q.advance();
+            }
+            // The same id asked for twice gets its text twice.
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                const std::size_t first = at[ids[i]];
+                if (first != i) {
+                    rows[i].title = rows[first].title;
+                    rows[i].content = rows[first].content;
+                }
+            }
+            return rows;
         }
-        rows.push_back(std::move(row));
+        SqlStatement read = conn_->compileStatement(
+            "select Title, Content from T_Corvel_Knowledge_Info where KnowledgeId = ?1");
+        for (OneClickReply& row : rows) {
+            read.bindInt(1, row.knowledgeId);
+            {
+                SqlQuery q = read.runQuery();
+                if (!q.atEnd()) {
+                    row.title = q.textField(0);
+                    row.content = q.textField(1);
+                }
+            }
+            read.rewind();
+        }
+    } catch (const SqlError&) {
+        // The rows not read keep empty texts.
     }
     return rows;
 }

@@ -4,9 +4,13 @@
 #include "app/panel_model.h"
 #include "app/win/app_context_win.h"
 #include "app/win/main_dlg_win.h"
+#include "customer_ui/win/user_info_dlg_win.h"
+#include "customer_ui/win/user_remark_info_dlg_win.h"
 #include "kb_ui/quick_search.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "platform/win/handles_win.h"
+#include "qq/win/bind_qq_dlg_win.h"
 #include "resources/resource.h"
 #include "server/server_contact.h"
 #include "server/web_links.h"
@@ -210,6 +214,10 @@ void ImDialog::onCommand(UINT id) {
     case ID_ONECLICK_ADD:
         main_.addAnswer(GetActiveWindow(), 1);
         return;
+    case ID_BTN_NOTE:
+    case ID_BTN_USER:
+        openCustomerWindow(id == ID_BTN_NOTE);
+        return;
     default:
         break;
     }
@@ -228,6 +236,38 @@ void ImDialog::onCommand(UINT id) {
     }
     // The tray menu's commands, handled the same way.
     main_.onSharedCommand(id, GetActiveWindow());
+}
+
+void ImDialog::openCustomerWindow(bool note) {
+    ChatContext* chat = app().chat;
+    if (!chat) {
+        return;
+    }
+    std::wstring qq;
+    std::wstring nick = utf8ToWide(chat->currentPeerNick());
+    if (nick.empty()) {
+        // The title names no one: ask for the QQ number.
+        CBindQQDlg bind;
+        bind.bindNick = utf8ToWide(chat->windowText(chat->currentChat));
+        const bool bound = bind.Run(GetActiveWindow()) == IDOK;
+        if (note) {
+            SetTimer(hwnd(), kPasteTimer, 1000, nullptr);
+        }
+        if (!bound) {
+            return;
+        }
+        qq = bind.bindQq;
+        nick = bind.bindNick;
+    }
+    if (note) {
+        customer::CUserRemarkInfoDlg::OpenModeless(qq, nick);
+        return;
+    }
+    customer::CUserInfoDlg dialog;
+    dialog.initialQq = qq;
+    dialog.initialNick = nick;
+    dialog.loadByQq = true;
+    dialog.Run(GetActiveWindow());
 }
 
 void ImDialog::delayedPaste() {

@@ -43,6 +43,8 @@ private:
     void onCommand(UINT id);
     void inject(int knowledgeId, const std::string& text, bool sendDirectly);
     void delayedPaste();
+    // The note (modeless) or customer (modal) window for the current chat's peer.
+    void openCustomerWindow(bool note);
     void onQuickAnswerChosen();
 
     // SearchBoxHooks (the docking asks while the panel moves)

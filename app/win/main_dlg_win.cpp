@@ -5,6 +5,10 @@
 #include "app/win/app_context_win.h"
 #include "app/win/autorun_win.h"
 #include "app/win/im_dlg_win.h"
+#include "customer_ui/win/notify_remark_dlg_win.h"
+#include "customer_ui/win/remark_view_dlg_win.h"
+#include "customer_ui/win/today_dlg_win.h"
+#include "customer_ui/win/user_info_dlg_win.h"
 #include "kb_ui/win/faq_item_add_dlg_win.h"
 #include "platform/process.h"
 #include "qq/chat_context.h"
@@ -27,7 +31,12 @@ MainDialog::~MainDialog() {
 }
 
 bool MainDialog::preTranslateMessage(MSG& msg) {
-    return hwnd() && IsDialogMessageW(hwnd(), &msg);
+    if (hwnd() && IsDialogMessageW(hwnd(), &msg)) {
+        return true;
+    }
+    // The modeless windows (note manager, new-note windows, reminder pop-ups): Tab, Enter, Esc.
+    HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    return root && app().openWindows.count(root) != 0 && IsDialogMessageW(root, &msg);
 }
 
 void MainDialog::hideAway() {
@@ -141,6 +150,14 @@ bool MainDialog::onSharedCommand(UINT id, HWND activeOwner) {
     case ID_ADD_QUESTION:
         addAnswer(activeOwner, 1);
         return true;
+    case ID_NOTE_MANAGER:
+        customer::CRemarkViewDlg::OpenNew();
+        return true;
+    case ID_NEW_CUSTOMER: {
+        customer::CUserInfoDlg dialog;
+        dialog.Run(activeOwner);
+        return true;
+    }
     default:
         return false;
     }
@@ -163,10 +180,16 @@ void MainDialog::onTimer(UINT_PTR id) {
         KillTimer(hwnd(), kWorkersTimer);
         startWorkers();
         hideAway();
+        if (DataStore* store = app().store) {
+            store->prepareKnowledgeSearch(); // the first keystroke finds the index ready
+        }
         break;
     case kWelcomeTimer:
-        // The welcome page opens here once its window exists.
         KillTimer(hwnd(), kWelcomeTimer);
+        if (DataStore* store = app().store) {
+            customer::CTodayDlg::Open(welcomePageUrl(
+                clientQuery(store->versionText(), store->clientId(), store->machineId())));
+        }
         break;
     default:
         break;
@@ -229,20 +252,8 @@ void MainDialog::joinWorkers() {
 
 void MainDialog::onReminderDue(WPARAM entryParam) {
     std::unique_ptr<ReminderEntry> entry(reinterpret_cast<ReminderEntry*>(entryParam));
-    if (!entry) {
-        return;
-    }
-    // Until the reminder pop-up exists, the note is shown as a notification of the tray icon.
-    NOTIFYICONDATAW info{};
-    info.cbSize = sizeof info;
-    info.hWnd = hwnd();
-    info.uID = tray_.id();
-    info.uFlags = NIF_INFO;
-    info.dwInfoFlags = NIIF_INFO;
-    wcsncpy(info.szInfoTitle, L"您有新的提醒消息", ARRAYSIZE(info.szInfoTitle) - 1);
-    wcsncpy(info.szInfo, widen(entry->qq + "：" + entry->remark).c_str(),
-            ARRAYSIZE(info.szInfo) - 1);
-    Shell_NotifyIconW(NIM_MODIFY, &info);
+    // One pop-up per due note; it owns the entry from here on.
+    customer::CNotifyRemarkDlg::Open(std::move(entry));
 }
 
 void MainDialog::onTrayEvent(WPARAM id, LPARAM event) {

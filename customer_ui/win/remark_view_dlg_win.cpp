@@ -1,0 +1,252 @@
+// The note manager's frame: the search bar, the split view, search and export.
+#include "customer_ui/win/remark_view_dlg_win.h"
+
+#include "customer_ui/win/dialog_helpers_win.h"
+#include "platform/text.h"
+#include "store/data_store.h"
+#include "store/xml_spreadsheet.h"
+
+#include <commdlg.h>
+#include <shellapi.h>
+
+namespace quillet::customer {
+
+namespace {
+enum : int {
+    kRange = 1009,
+    kKind = 1010,
+    kFind = 1008,
+    kExport = 1017,
+    kStart = 1022,
+    kEnd = 1023,
+    kKeyword = 1025,
+    kTimed = 1031,
+    kSplitterId = 1050,
+};
+constexpr int kLeftWidth = 150;
+constexpr int kTopPaneHeight = 150;
+constexpr int kBar = 8;
+constexpr const wchar_t* kRightClass = L"QuilletUserRemarkManageView";
+
+LRESULT CALLBACK rightViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SIZE) {
+        if (auto* frame =
+                reinterpret_cast<CRemarkViewDlg*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
+            frame->LayoutRight();
+        }
+        return 0;
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+bool registerRightView() {
+    static const bool registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = rightViewProc;
+        wc.hInstance = quillet::win::moduleInstance();
+        wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        wc.lpszClassName = kRightClass;
+        return ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }();
+    return registered;
+}
+
+void addComboText(HWND dialog, int id, const wchar_t* text) {
+    ::SendDlgItemMessageW(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+}
+
+DateOnly dateOf(const LocalTime& t) {
+    return {t.year, t.month, t.day};
+}
+} // namespace
+
+CRemarkViewDlg* CRemarkViewDlg::OpenNew() {
+    win::initCommonControls();
+    auto* dialog = new CRemarkViewDlg;
+    HWND window = dialog->createModeless(nullptr, kTemplate);
+    if (!window) {
+        delete dialog;
+        return nullptr;
+    }
+    win::registerWindow(window);
+    ::ShowWindow(window, SW_SHOW);
+    ::SetForegroundWindow(window);
+    return dialog;
+}
+
+void CRemarkViewDlg::onInit() {
+    HWND dlg = hwnd();
+    addComboText(dlg, kKind, L"查找备注");
+    addComboText(dlg, kKind, L"查找用户");
+    ::SendDlgItemMessageW(dlg, kKind, CB_SETCURSEL, 0, 0);
+    addComboText(dlg, kRange, L"所有用户");
+    addComboText(dlg, kRange, L"当前分类");
+    ::SendDlgItemMessageW(dlg, kRange, CB_SETCURSEL, 0, 0);
+
+    RECT client{};
+    ::GetClientRect(dlg, &client);
+    splitter_.Create(dlg, {0, kSearchBarHeight, client.right, client.bottom}, kSplitterId);
+    registerRightView();
+    right_ =
+        ::CreateWindowExW(0, kRightClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10,
+                          10, splitter_.hwnd(), nullptr, quillet::win::moduleInstance(), nullptr);
+    ::SetWindowLongPtrW(right_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    left_.createModeless(splitter_.hwnd(), CLeftUserSortDlg::kTemplate);
+    customers_.createModeless(right_, CRightUserListDlg::kTemplate);
+    notes_.createModeless(right_, CRightUserRemarkListDlg::kTemplate);
+    for (HWND pane : {left_.hwnd(), customers_.hwnd(), notes_.hwnd()}) {
+        ::ShowWindow(pane, SW_SHOW);
+    }
+    splitter_.SetPanes(left_.hwnd(), right_);
+    splitter_.SetSplitterPos(kLeftWidth);
+    LayoutRight();
+    left_.Load();
+    showCategory(left_.CurrentCategory());
+}
+
+void CRemarkViewDlg::layout(int width, int height) {
+    if (splitter_.hwnd()) {
+        ::SetWindowPos(splitter_.hwnd(), nullptr, 0, kSearchBarHeight, width,
+                       std::max(0, height - kSearchBarHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void CRemarkViewDlg::LayoutRight() {
+    if (!right_ || !customers_.hwnd() || !notes_.hwnd()) {
+        return;
+    }
+    RECT r{};
+    ::GetClientRect(right_, &r);
+    if (customersShown_) {
+        ::ShowWindow(customers_.hwnd(), SW_SHOW);
+        ::SetWindowPos(customers_.hwnd(), nullptr, 0, 0, r.right, kTopPaneHeight,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(notes_.hwnd(), nullptr, 0, kTopPaneHeight + kBar, r.right,
+                       std::max(0L, r.bottom - kTopPaneHeight - kBar),
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+        ::ShowWindow(customers_.hwnd(), SW_HIDE);
+        ::SetWindowPos(notes_.hwnd(), nullptr, 0, 0, r.right, r.bottom,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void CRemarkViewDlg::ShowCustomers(const std::string& sql) {
+    customersShown_ = true;
+    LayoutRight();
+    customers_.ShowCustomers(sql);
+}
+
+void CRemarkViewDlg::ShowNotes(const std::string& sql, int mode) {
+    customersShown_ = false;
+    LayoutRight();
+    notes_.ShowNotes(sql, mode);
+}
+
+void CRemarkViewDlg::showCategory(int cateId) {
+    const CategoryView view = categoryViewSql(cateId, DataStore::kRecentNotesLength);
+    if (view.notes) {
+        ShowNotes(view.sql, 1);
+    } else {
+        ShowCustomers(view.sql);
+    }
+}
+
+void CRemarkViewDlg::search() {
+    HWND dlg = hwnd();
+    NoteSearch s;
+    s.kind = static_cast<int>(::SendDlgItemMessageW(dlg, kKind, CB_GETCURSEL, 0, 0));
+    s.range = static_cast<int>(::SendDlgItemMessageW(dlg, kRange, CB_GETCURSEL, 0, 0));
+    s.timed = win::isChecked(dlg, kTimed);
+    s.start = dateOf(win::pickerTime(dlg, kStart));
+    s.end = dateOf(win::pickerTime(dlg, kEnd));
+    s.keyword = win::controlText(dlg, kKeyword);
+    s.currentCategory = left_.CurrentCategory();
+    const SearchStatement st = noteSearchSql(s);
+    if (st.sql.empty()) {
+        win::showMessage(dlg, st.message);
+        return;
+    }
+    if (quillet::win::app().store && quillet::win::app().store->connection()) {
+        ShowCustomers(st.sql);
+    }
+}
+
+void CRemarkViewDlg::exportNotes() {
+    DataStore* store = quillet::win::app().store;
+    if (!store || !store->connection()) {
+        return;
+    }
+    wchar_t file[MAX_PATH] = L"";
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = hwnd();
+    ofn.lpstrFilter = L"Micorsoft Office Excel 文档\0*.xls\0All Files\0*.*\0\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrDefExt = L"xls";
+    ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER;
+    if (!::GetSaveFileNameW(&ofn)) {
+        return;
+    }
+    const std::wstring path = exportFileName(file);
+    if (!quillet::exportNotes(*store, wideToUtf8(path))) {
+        quillet::win::messageBox(hwnd(), L"导出备注失败。", MB_ICONERROR);
+        return;
+    }
+    ::ShellExecuteW(hwnd(), L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void CRemarkViewDlg::close() {
+    win::unregisterWindow(hwnd());
+    ::DestroyWindow(hwnd());
+}
+
+std::optional<LRESULT> CRemarkViewDlg::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        onInit();
+        return TRUE;
+    case WM_SIZE:
+        layout(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize = {640, 360};
+        return 0;
+    }
+    case kCategoryChosen:
+        showCategory(static_cast<int>(wParam));
+        return 0;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+        case IDCANCEL:
+            close();
+            return 0;
+        case kFind:
+            search();
+            return 0;
+        case kExport:
+            exportNotes();
+            return 0;
+        case kTimed: {
+            const BOOL on = win::isChecked(hwnd(), kTimed) ? TRUE : FALSE;
+            ::EnableWindow(::GetDlgItem(hwnd(), kStart), on);
+            ::EnableWindow(::GetDlgItem(hwnd(), kEnd), on);
+            return 0;
+        }
+        default:
+            return std::nullopt;
+        }
+    case WM_DESTROY:
+        win::unregisterWindow(hwnd());
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace quillet::customer
