@@ -1,9 +1,11 @@
 // Import and export of spreadsheets: 10,000 and 100,000 rows, beside LibreOffice's conversion.
 #include "platform/file.h"
+#include "platform/text.h"
 #include "store/data_store.h"
 #include "store/knowledge_import.h"
 #include "store/workbook_reader.h"
 #include "store/xml_spreadsheet.h"
+#include "support/xls_builder.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -153,6 +155,33 @@ std::string xlsxOf(int rows) {
     return path;
 }
 
+// An Excel 97-2003 workbook of `rows` items as Excel saves one: shared strings over CONTINUE
+// records, LABELSST cells. (The builder lists at most 109 allocation sectors, about 7 MB.)
+std::string xlsOf(int rows) {
+    const std::string path = (benchDir() / ("kb" + std::to_string(rows) + "-biff.xls")).string();
+    if (fileExists(path)) {
+        return path;
+    }
+    namespace xls = test::xls;
+    std::vector<std::u16string> strings;
+    std::string cells;
+    const auto cell = [&](int r, int c, const std::string& text) {
+        const std::u16string wide = fromUtf8(text);
+        cells += xls::labelSst(r, c, static_cast<std::uint32_t>(strings.size()));
+        strings.push_back(wide);
+    };
+    cell(0, 0, "问题");
+    cell(0, 1, "答案");
+    cell(0, 2, "分类");
+    for (int i = 0; i < rows; ++i) {
+        cell(i + 1, 0, question(i));
+        cell(i + 1, 1, answer(i));
+        cell(i + 1, 2, category(i));
+    }
+    writeFileAtomically(path, xls::workbook(cells, xls::sst(strings)));
+    return path;
+}
+
 // Reading the first sheet alone.
 template <std::string (*Make)(int)> void BM_ReadSheet(benchmark::State& state) {
     const std::string path = Make(static_cast<int>(state.range(0)));
@@ -187,11 +216,13 @@ template <std::string (*Make)(int)> void BM_Import(benchmark::State& state) {
 }
 
 BENCHMARK_TEMPLATE(BM_ReadSheet, xlsxOf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ReadSheet, xlsOf)->Arg(10000)->Arg(25000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ReadSheet, xmlSpreadsheetOf)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Import, xlsxOf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Import, xlsOf)->Arg(10000)->Arg(25000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Import, xmlSpreadsheetOf)
     ->Arg(10000)
     ->Arg(100000)

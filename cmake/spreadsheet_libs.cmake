@@ -1,5 +1,5 @@
-# Libraries the workbook import reads files with: zlib and minizip (the .xlsx package), expat
-# (XML), FreeXL (.xls). Natively they are Debian's -dev packages; for Windows tools/deps.sh
+# Libraries the workbook import reads files with: zlib and minizip (the .xlsx package) and expat
+# (XML); the .xls reader is our own. Natively they are Debian's -dev packages; for Windows tools/deps.sh
 # builds them as static libraries from Debian's source packages into the cache.
 add_library(quillet_spreadsheet_libs INTERFACE)
 
@@ -15,7 +15,7 @@ if(WIN32)
             set(_quillet_sheet_dir "$ENV{HOME}/.cache/quillet/spreadsheet-libs-mingw64")
         endif()
     endif()
-    set(_quillet_sheet_libs freexl quillet_wincompat minizip expat z)
+    set(_quillet_sheet_libs minizip expat z)
     foreach(_lib IN LISTS _quillet_sheet_libs)
         if(NOT EXISTS "${_quillet_sheet_dir}/lib/lib${_lib}.a")
             message(FATAL_ERROR
@@ -30,6 +30,6 @@ if(WIN32)
     target_compile_definitions(quillet_spreadsheet_libs INTERFACE XML_STATIC)
 else()
     find_package(PkgConfig REQUIRED)
-    pkg_check_modules(QUILLET_SHEET_PC REQUIRED IMPORTED_TARGET minizip freexl expat zlib)
+    pkg_check_modules(QUILLET_SHEET_PC REQUIRED IMPORTED_TARGET minizip expat zlib)
     target_link_libraries(quillet_spreadsheet_libs INTERFACE PkgConfig::QUILLET_SHEET_PC)
 endif()

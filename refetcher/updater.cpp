@@ -54,13 +54,13 @@ CheckOutcome Updater::check(const std::string& updateAddress) {
     }
     removeFile(replyFile);
     system_.deleteCacheEntry(request);
-    if (!system_.download(request, replyFile)) {
+    if (!system_.download(request, replyFile, limits_.reply)) {
         removeFile(replyFile);
         outcome.message = check_message::kReplyDownloadFailed;
         return outcome;
     }
     std::string reply;
-    const bool read = readWholeFile(replyFile, reply);
+    const bool read = readFileUpTo(replyFile, limits_.reply.maxBytes, reply);
     removeFile(replyFile);
     if (!read) {
         outcome.message = check_message::kReplyMissing;
@@ -77,17 +77,20 @@ UpdateRun Updater::run(const std::string& updateAddress) {
         return run;
     }
     removeFile(run.downloadFile);
-    if (!system_.download(run.check.reply.url, run.downloadFile)) {
+    if (!system_.download(run.check.reply.url, run.downloadFile, limits_.installer)) {
+        removeFile(run.downloadFile);
+        system_.deleteCacheEntry(run.check.reply.url);
         return run;
     }
-    // The bytes that pass the check are the bytes written, so nothing can change in between.
-    std::string installer;
-    if (!readWholeFile(run.downloadFile, installer)) {
-        return run;
+    Md5 md5;
+    if (readFileBlocks(run.downloadFile, 65536, [&](std::string_view block) {
+            md5.update(block.data(), block.size());
+            return true;
+        })) {
+        run.digest = toHex(md5.finish());
     }
-    run.digest = md5Hex(installer);
-    if (run.digest == run.check.reply.md5) {
-        run.installerReplaced = writeFileAtomically(installerPath(), installer);
+    if (!run.digest.empty() && run.digest == run.check.reply.md5) {
+        run.installerReplaced = copyFileAtomically(run.downloadFile, installerPath());
     }
     return run;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "refetcher/reply.h"
+#include "refetcher/transfer_limits.h"
 
 #include <string>
 
@@ -22,8 +23,10 @@ public:
     // Creates a unique empty file in the temp folder with the given name prefix; empty on failure.
     virtual std::string createTempFile(const std::string& prefix) = 0;
     virtual void deleteCacheEntry(const std::string& url) = 0;
-    // Fetches the address into the file; false when the download failed.
-    virtual bool download(const std::string& url, const std::string& file) = 0;
+    // Fetches the address into the file within the limit; false when the download failed or
+    // passed a limit (what reached the file may then be a part only).
+    virtual bool download(const std::string& url, const std::string& file,
+                          const TransferLimit& limit) = 0;
 };
 
 struct UpdateRun {
@@ -35,7 +38,8 @@ struct UpdateRun {
 
 class Updater {
 public:
-    explicit Updater(UpdaterSystem& system) : system_(system) {}
+    explicit Updater(UpdaterSystem& system, TransferLimits limits = {})
+        : system_(system), limits_(limits) {}
 
     // temp folder + "zudeTmp" + n + ".exe" for the first n in 0..99 whose file does not
     // exist; files found on the way are deleted.
@@ -45,8 +49,10 @@ public:
     CheckOutcome check(const std::string& updateAddress);
 
     // The whole sequence: choose the download file, check, download, verify, and replace
-    // data\setup.exe only when the digest matches. The replacement is written to a temporary
-    // name inside data\ and renamed over the installer, so it is either whole or absent.
+    // data\setup.exe only when the digest matches. The digest is read in blocks of 65,536
+    // bytes. The replacement is copied to a temporary name inside data\ and renamed over the
+    // installer, so it is either whole or absent. A download that fails or passes a limit
+    // leaves no partial file and no cache entry behind.
     UpdateRun run(const std::string& updateAddress);
 
     std::string dataFolder() const;
@@ -54,6 +60,7 @@ public:
 
 private:
     UpdaterSystem& system_;
+    TransferLimits limits_;
     bool checkStarted_ = false;
 };
 

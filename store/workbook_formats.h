@@ -3,6 +3,7 @@
 
 #include "store/workbook_reader.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,8 +13,7 @@ namespace quillet::workbook {
 // Each reader fills `cells` (without finishing it) and reports what it found.
 WorkbookReadResult readXmlSpreadsheet(const std::string& bytes, SheetCells& cells);
 WorkbookReadResult readXlsx(const std::string& bytes, SheetCells& cells);
-WorkbookReadResult readXls(const std::string& pathUtf8, const std::string& bytes,
-                           SheetCells& cells);
+WorkbookReadResult readXls(const std::string& bytes, SheetCells& cells);
 WorkbookReadResult readCsv(const std::string& bytes, SheetCells& cells);
 
 WorkbookReadResult failure(WorkbookFormat format, WorkbookError error, std::string detail = {});
@@ -71,12 +71,22 @@ public:
     // "line 12, column 4: not well-formed (invalid token)".
     std::string errorText() const;
 
+    // Elements nested deeper than this end the parse as an error: no workbook needs a tenth of
+    // it, and each level costs the parser memory.
+    static constexpr int kMaxDepth = 1000;
+
 private:
     struct Callbacks;
+    // Stops the parse as failed; `message` becomes its error text.
+    void fail(std::string message);
     void* parser_;
     XmlHandler& handler_;
     bool stopped_ = false;
     bool sawRoot_ = false;
+    int depth_ = 0;
+    std::string failure_;
+    // An exception a handler threw, carried past the C parser and thrown again by feed().
+    std::exception_ptr exception_;
 };
 
 // Office Open XML escapes characters that XML cannot hold as "_xHHHH_" (and a literal "_x" as
@@ -85,6 +95,10 @@ std::string decodeOoxmlEscapes(std::string_view text);
 
 // Whether a number format code ("yyyy/m/d", "[$-F800]dddd", "0.00%") shows a date or time.
 bool isDateFormatCode(std::string_view code);
+
+// Whether a built-in number format (by its id, as .xls and .xlsx files number them) shows a
+// date or time, including the formats of East Asian versions.
+bool isBuiltInDateFormat(unsigned id);
 
 // Reads a decimal number as C's strtod does in the "C" locale; false when the whole text is not
 // one number.

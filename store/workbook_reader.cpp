@@ -14,15 +14,43 @@ namespace quillet {
 
 // ---------------------------------------------------------------- SheetCells
 
+std::size_t utf16Length(std::string_view utf8) {
+    std::size_t n = 0;
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        // Every lead byte starts a unit; those of four-byte sequences a surrogate pair.
+        n += (b & 0xC0) != 0x80 ? 1 : 0;
+        n += b >= 0xF0 ? 1 : 0;
+    }
+    return n;
+}
+
 void SheetCells::clear() {
     cells_.clear();
     rowStart_.clear();
     firstRow_ = firstColumn_ = rowCount_ = columnCount_ = 0;
+    textBytes_ = 0;
 }
 
 void SheetCells::set(int row, int column, std::string text) {
-    if (!text.empty()) {
-        cells_.push_back({row, column, std::move(text)});
+    if (text.empty()) {
+        return;
+    }
+    if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns) {
+        throw SheetLimitError("a cell lies beyond row 1,048,576 or column 16,384");
+    }
+    // A UTF-8 text has at least as many bytes as UTF-16 units: count only when it may matter.
+    if (text.size() > kMaxCellCharacters && utf16Length(text) > kMaxCellCharacters) {
+        throw SheetLimitError("a cell holds more than 32,767 characters (row " +
+                              std::to_string(row) + ", column " + std::to_string(column) + ")");
+    }
+    textBytes_ += text.capacity();
+    cells_.push_back({row, column, std::move(text)});
+    // The texts and the list of cells, as large as it has grown.
+    if (textBytes_ + cells_.capacity() * sizeof(Cell) > kMaxBytes) {
+        cells_.clear();
+        cells_.shrink_to_fit();
+        throw SheetLimitError("the sheet holds more than 256 MB of text");
     }
 }
 
@@ -160,25 +188,32 @@ WorkbookReadResult readFirstSheet(const std::string& pathUtf8, SheetCells& cells
     }
     const std::string ext = lowerExtension(pathUtf8);
     WorkbookReadResult result;
+    WorkbookFormat format = WorkbookFormat::Unknown;
     try {
         if (startsWith(bytes, "PK\x03\x04") ||
             startsWith(bytes, std::string_view("PK\x05\x06", 4))) {
+            format = WorkbookFormat::Xlsx;
             result = workbook::readXlsx(bytes, cells);
         } else if (startsWith(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") ||
                    looksLikeLegacyBiff(bytes)) {
-            result = workbook::readXls(pathUtf8, bytes, cells);
+            format = WorkbookFormat::Xls;
+            result = workbook::readXls(bytes, cells);
         } else if (ext == "csv" || ext == "txt") {
+            format = WorkbookFormat::Csv;
             result = workbook::readCsv(bytes, cells);
         } else if (looksLikeXml(bytes)) {
+            format = WorkbookFormat::XmlSpreadsheet;
             result = workbook::readXmlSpreadsheet(bytes, cells);
         } else {
             result = failure(WorkbookFormat::Unknown, WorkbookError::UnknownType);
         }
+    } catch (const SheetLimitError& e) {
+        result = failure(format, WorkbookError::TooLarge, e.what());
     } catch (const std::bad_alloc&) {
-        result = failure(WorkbookFormat::Unknown, WorkbookError::TooLarge);
+        result = failure(format, WorkbookError::TooLarge);
     } catch (const std::exception& e) {
         // A reader's own fault on strange input: refuse the file rather than end the program.
-        result = failure(WorkbookFormat::Unknown, WorkbookError::Damaged, e.what());
+        result = failure(format, WorkbookError::Damaged, e.what());
     }
     if (result.ok()) {
         cells.finish();

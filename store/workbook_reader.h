@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +18,19 @@ public:
     // Rows and columns beyond these are refused by the readers (the limits of Excel 2007).
     static constexpr int kMaxRows = 1048576;
     static constexpr int kMaxColumns = 16384;
+    // Excel's own limit of a cell, in UTF-16 units.
+    static constexpr std::size_t kMaxCellCharacters = 32767;
+    // What the kept cells may take in memory, texts and bookkeeping together, whatever a file
+    // claims: far above any knowledge base, far below what would hurt the machine.
+    static constexpr std::uint64_t kMaxBytes = 256ULL << 20;
 
     void clear();
     // Keeps the text of one cell; a later text for the same cell replaces the earlier one.
+    // Throws SheetLimitError for a cell beyond the sheet's limits, a text longer than a cell
+    // holds, or more text than kMaxBytes.
     void set(int row, int column, std::string text);
+    // What the kept cells take: their texts and the list of cells.
+    std::uint64_t bytes() const { return textBytes_ + cells_.capacity() * sizeof(Cell); }
     // Sorts what was set and works out the used range; call once after the last set().
     void finish();
 
@@ -49,7 +59,17 @@ private:
     int firstColumn_ = 0;
     int rowCount_ = 0;
     int columnCount_ = 0;
+    std::uint64_t textBytes_ = 0;
 };
+
+// A sheet beyond what a sheet holds: the message says which limit, in English.
+class SheetLimitError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The number of UTF-16 units of a UTF-8 text (as a spreadsheet counts a cell's characters).
+std::size_t utf16Length(std::string_view utf8);
 
 enum class WorkbookFormat {
     Unknown,

@@ -15,9 +15,10 @@ namespace {
 constexpr WorkbookFormat kFormat = WorkbookFormat::Xlsx;
 // More unpacked XML than this is refused rather than risk the memory of the machine: a sheet
 // of a million short rows is far smaller.
-constexpr unsigned long long kMaxUnpackedBytes = 2ULL << 30;
-// Text kept from shared strings and cells together.
-constexpr unsigned long long kMaxTextBytes = 1ULL << 30;
+// It also bounds the time a small, highly compressed package can take.
+constexpr unsigned long long kMaxUnpackedBytes = 512ULL << 20;
+// Shared strings kept in memory (texts and bookkeeping); the cells have their own budget.
+constexpr unsigned long long kMaxTextBytes = SheetCells::kMaxBytes;
 
 // ---------------------------------------------------------------- the package in memory
 
@@ -310,8 +311,9 @@ public:
         if (name == "si") {
             inItem_ = false;
             strings.push_back(collector_.take());
-            bytes_ += strings.back().size() + sizeof(std::string);
-            if (bytes_ > kMaxTextBytes) {
+            // The texts and the list itself, as large as it has grown.
+            textBytes_ += strings.back().capacity();
+            if (textBytes_ + strings.capacity() * sizeof(std::string) > kMaxTextBytes) {
                 tooLarge = true;
                 stopParsing();
             }
@@ -330,7 +332,7 @@ public:
 
 private:
     RichTextCollector collector_;
-    unsigned long long bytes_ = 0;
+    unsigned long long textBytes_ = 0;
     bool inItem_ = false;
 };
 
@@ -364,7 +366,6 @@ public:
     }
 
 private:
-    // The built-in formats that show dates and times, including those of East Asian versions.
     static bool isBuiltInDate(const std::string& id) {
         int n = 0;
         for (const char c : id) {
@@ -373,8 +374,7 @@ private:
             }
             n = n * 10 + (c - '0');
         }
-        return (n >= 14 && n <= 22) || (n >= 27 && n <= 36) || (n >= 45 && n <= 47) ||
-               (n >= 50 && n <= 58);
+        return isBuiltInDateFormat(static_cast<unsigned>(n));
     }
 
     std::map<std::string, bool> customDate_;
@@ -567,7 +567,7 @@ WorkbookReadResult partFailure(PartResult result, const std::string& part,
     case PartResult::Encrypted:
         return failure(kFormat, WorkbookError::PasswordProtected);
     case PartResult::TooLarge:
-        return failure(kFormat, WorkbookError::TooLarge);
+        return failure(kFormat, WorkbookError::TooLarge, "more than 512 MB of unpacked XML");
     case PartResult::XmlError:
         return failure(kFormat, WorkbookError::Damaged, part + ", " + parser.errorText());
     case PartResult::Missing:
@@ -649,7 +649,7 @@ WorkbookReadResult readXlsx(const std::string& bytes, SheetCells& cells) {
         XmlParser parser(strings);
         const PartResult r = package.parse(part, parser);
         if (strings.tooLarge) {
-            return failure(kFormat, WorkbookError::TooLarge);
+            return failure(kFormat, WorkbookError::TooLarge, "more than 256 MB of shared strings");
         }
         if (r != PartResult::Ok) {
             return partFailure(r, part, parser);
@@ -672,7 +672,8 @@ WorkbookReadResult readXlsx(const std::string& bytes, SheetCells& cells) {
     XmlParser parser(sheet);
     const PartResult r = package.parse(sheetPart, parser);
     if (sheet.tooLarge) {
-        return failure(kFormat, WorkbookError::TooLarge);
+        return failure(kFormat, WorkbookError::TooLarge,
+                       "the sheet holds more than 256 MB of text");
     }
     if (r != PartResult::Ok) {
         return partFailure(r, sheetPart, parser);

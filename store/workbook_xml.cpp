@@ -57,22 +57,54 @@ void XmlHandler::stopParsing() {
     }
 }
 
+// The handlers run inside the C parser: nothing may be thrown through it. An exception is kept
+// and thrown again once the parser has returned.
 struct XmlParser::Callbacks {
+    template <typename F> static void guarded(XmlParser* self, F&& f) {
+        if (self->exception_ || !self->failure_.empty()) {
+            return;
+        }
+        try {
+            f();
+        } catch (...) {
+            self->exception_ = std::current_exception();
+            self->fail("stopped by an error");
+        }
+    }
     static void XMLCALL start(void* data, const XML_Char* name, const XML_Char** attributes) {
         auto* self = static_cast<XmlParser*>(data);
         self->sawRoot_ = true;
-        self->handler_.startElement(namespacePart(name), localPart(name),
-                                    XmlAttributes(attributes));
+        if (++self->depth_ > kMaxDepth) {
+            self->fail("elements are nested more than " + std::to_string(kMaxDepth) +
+                       " levels deep");
+            return;
+        }
+        guarded(self, [&] {
+            self->handler_.startElement(namespacePart(name), localPart(name),
+                                        XmlAttributes(attributes));
+        });
     }
     static void XMLCALL end(void* data, const XML_Char* name) {
         auto* self = static_cast<XmlParser*>(data);
-        self->handler_.endElement(namespacePart(name), localPart(name));
+        --self->depth_;
+        guarded(self, [&] { self->handler_.endElement(namespacePart(name), localPart(name)); });
     }
     static void XMLCALL characters(void* data, const XML_Char* text, int length) {
         auto* self = static_cast<XmlParser*>(data);
-        self->handler_.characters(std::string_view(text, static_cast<std::size_t>(length)));
+        guarded(self, [&] {
+            self->handler_.characters(std::string_view(text, static_cast<std::size_t>(length)));
+        });
     }
 };
+
+void XmlParser::fail(std::string message) {
+    if (failure_.empty()) {
+        failure_ = std::move(message);
+    }
+    if (parser_) {
+        XML_StopParser(handle(parser_), XML_FALSE);
+    }
+}
 
 XmlParser::XmlParser(XmlHandler& handler, const char* encoding)
     : parser_(XML_ParserCreateNS(encoding, kNamespaceSeparator)), handler_(handler) {
@@ -100,7 +132,11 @@ bool XmlParser::feed(const char* data, std::size_t size, bool last) {
     do {
         const std::size_t n = size < kPiece ? size : kPiece;
         const bool final = last && n == size;
-        if (XML_Parse(handle(parser_), data, static_cast<int>(n), final) != XML_STATUS_OK) {
+        const XML_Status status = XML_Parse(handle(parser_), data, static_cast<int>(n), final);
+        if (exception_) {
+            std::rethrow_exception(exception_);
+        }
+        if (status != XML_STATUS_OK || !failure_.empty()) {
             return false;
         }
         data += n;
@@ -119,6 +155,10 @@ void XmlParser::stop() {
 std::string XmlParser::errorText() const {
     if (!parser_) {
         return "out of memory";
+    }
+    if (!failure_.empty()) {
+        return "line " + std::to_string(XML_GetCurrentLineNumber(handle(parser_))) + ": " +
+               failure_;
     }
     const XML_Error code = XML_GetErrorCode(handle(parser_));
     const char* message = XML_ErrorString(code);
@@ -177,6 +217,11 @@ std::string decodeOoxmlEscapes(std::string_view text) {
         appendUtf8(out, unit);
     }
     return out;
+}
+
+bool isBuiltInDateFormat(unsigned id) {
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+           (id >= 50 && id <= 58);
 }
 
 bool isDateFormatCode(std::string_view code) {

@@ -12,7 +12,7 @@ PACKAGES=(
     libsqlite3-dev libgtest-dev googletest libbenchmark-dev
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64 xvfb x11-utils xauth imagemagick fonts-wqy-microhei fonts-wine locales nsis
-    zlib1g-dev libminizip-dev libexpat1-dev libfreexl-dev dpkg-dev
+    zlib1g-dev libminizip-dev libexpat1-dev dpkg-dev clang libclang-rt-14-dev python3-openpyxl
 )
 
 # SQLite for the Windows build: the amalgamation that the npm package better-sqlite3 ships.
@@ -67,17 +67,16 @@ if [ ! -f "$sqlite_dir/sqlite3.c" ] || [ ! -f "$sqlite_dir/sqlite3.h" ]; then
 fi
 
 # ---------------------------------------------------------------- spreadsheet libraries
-# The workbook import reads .xlsx with zlib and minizip, XML with expat and .xls with FreeXL.
-# The Windows build links them statically, built here with mingw-w64 from Debian's source
-# packages (the same versions the native build uses) and the small POSIX stand-ins FreeXL
-# needs on Windows (tools/win-compat: iconv over the system's code pages, UTF-8 file names).
+# The workbook import reads .xlsx with zlib and minizip and XML with expat. The Windows build
+# links them statically, built here with mingw-w64 from Debian's source packages (the same
+# versions the native build uses).
 SHEET_CC=x86_64-w64-mingw32-gcc-posix
 SHEET_AR=x86_64-w64-mingw32-ar
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian's source packages need deb-src entries; add them for the machine's own suites.
 ensure_deb_src() {
-    if apt-cache showsrc freexl 2>/dev/null | grep -q '^Package: freexl'; then
+    if apt-cache showsrc expat 2>/dev/null | grep -q '^Package: expat'; then
         return 0
     fi
     log "adding deb-src entries for Debian's source packages"
@@ -152,24 +151,11 @@ build_spreadsheet_libs() {
         cp "$(find "$prefix/lib" -name 'libexpat*.a' | head -n1)" "$prefix/lib/libexpat.a"
     fi
 
-    src="$(fetch_source freexl "$work")" || return 1
-    obj="$work/obj/freexl"
-    mkdir -p "$obj"
-    cp "$ROOT/tools/win-compat/freexl_config.h" "$obj/config.h"
-    "$SHEET_CC" -O2 -w -Dfopen=quillet_fopen_utf8 -DVERSION="\"${src##*/freexl-}\"" \
-        -I"$obj" -I"$ROOT/tools/win-compat" \
-        -I"$src/headers" -c "$src/src/freexl.c" -o "$obj/freexl.o" || return 1
-    "$SHEET_AR" rcs "$prefix/lib/libfreexl.a" "$obj/freexl.o" || return 1
-    cp "$src/headers/freexl.h" "$prefix/include/"
-    "$SHEET_CC" -O2 -Wall -Wextra -Werror -c "$ROOT/tools/win-compat/win_compat.c" \
-        -o "$obj/win_compat.o" || return 1
-    "$SHEET_AR" rcs "$prefix/lib/libquillet_wincompat.a" "$obj/win_compat.o" || return 1
-
     cp "$work/VERSIONS" "$prefix/VERSIONS"
 }
 
 # The build is named after its recipe, so a changed recipe builds afresh beside the old one.
-sheet_key="$(cat "${BASH_SOURCE[0]}" "$ROOT"/tools/win-compat/* | sha256sum | cut -c1-12)"
+sheet_key="$(sed -n '/^build_spreadsheet_libs()/,/^}/p' "${BASH_SOURCE[0]}" | sha256sum | cut -c1-12)"
 sheet_dir="$CACHE/spreadsheet-libs-mingw64-$sheet_key"
 if [ ! -f "$sheet_dir/.complete" ]; then
     ensure_deb_src

@@ -16,9 +16,16 @@ ROOT/NAME/FILE (the query is ignored) or 404. Every request line is appended to
 ROOT/NAME/requests.log. While ROOT/NAME/hold exists, answers wait until ROOT/NAME/release
 appears (at most 30 s). Requests through the server as an HTTP proxy (absolute addresses)
 belong to the case folder "proxy" and are logged with the whole address.
+
+A slow or endless answer: instead of FILE, a file FILE.stream holding JSON
+    {"body": "text sent first", "chunk": bytes, "interval": seconds, "total": bytes,
+     "length": announced Content-Length (optional)}
+sends the body, then chunks of "x" every interval until total bytes went out (-1: without end),
+or until the client goes away; at most 120 s in any case.
 """
 import argparse
 import http.server
+import json
 import os
 import shutil
 import signal
@@ -70,6 +77,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self._hold(case)
         path = os.path.normpath(os.path.join(self.root, case, rel))
         inside = path.startswith(os.path.join(self.root, case) + os.sep)
+        if inside and not os.path.isfile(path) and os.path.isfile(path + ".stream"):
+            self._stream(path + ".stream")
+            return
         if not inside or not os.path.isfile(path):
             self.send_error(404)
             return
@@ -80,6 +90,36 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+
+    def _stream(self, rule_path):
+        with open(rule_path, encoding="utf-8") as f:
+            rule = json.load(f)
+        body = rule.get("body", "").encode("utf-8")
+        chunk = b"x" * int(rule.get("chunk", 1))
+        interval = float(rule.get("interval", 1))
+        total = int(rule.get("total", -1))
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        if "length" in rule:
+            self.send_header("Content-Length", str(rule["length"]))
+        self.end_headers()
+        end = time.monotonic() + 120
+        sent = 0
+        try:
+            self.wfile.write(body)
+            self.wfile.flush()
+            sent = len(body)
+            while (total < 0 or sent < total) and time.monotonic() < end:
+                piece = chunk if total < 0 else chunk[: total - sent]
+                self.wfile.write(piece)
+                self.wfile.flush()
+                sent += len(piece)
+                if interval > 0:
+                    time.sleep(interval)
+        except (BrokenPipeError, ConnectionResetError, ConnectionAbortedError):
+            pass
+        self._log(os.path.basename(os.path.dirname(rule_path)), "SENT %d" % sent)
+        self.close_connection = True
 
     def do_CONNECT(self):
         self._log("proxy", "CONNECT " + self.path)

@@ -62,6 +62,12 @@ sanitized() {
             ctest --test-dir "$BUILD/sanitize" --output-on-failure --no-tests=error -j "$JOBS"
 }
 
+# Each fuzz target for a short while (QUILLET_FUZZ_SECONDS, 60 by default), so a regression in
+# a reader shows; longer runs are made by hand with tools/fuzz.sh.
+fuzzing() {
+    "$ROOT/tools/fuzz.sh" "${QUILLET_FUZZ_SECONDS:-60}"
+}
+
 windows_build() {
     configure_and_build "$BUILD/windows" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
@@ -88,6 +94,7 @@ SPREADSHEET_DIR="$(sed -n 's/^QUILLET_SPREADSHEET_DIR=//p' <<<"$DEPS_OUT")"
 stage "formatting (clang-format)" formatting
 stage "native build and tests" native
 stage "sanitizer build and tests (ASan, UBSan)" sanitized
+stage "fuzzing (libFuzzer, ASan, UBSan)" fuzzing
 if stage "Windows cross build" windows_build; then
     stage "Windows tests under Wine" windows_tests
 else

@@ -30,13 +30,30 @@ constexpr const wchar_t* kInstanceEvent = L"mardle_client_mutex";
 constexpr const wchar_t* kMainWindowMark = L"TarnwickMainWnd";
 constexpr WPARAM kOpenNoteManagerFromSecondCopy = MAKEWPARAM(32780, 1);
 
-// A second copy: bring the running one forward and have it open the note manager.
-int activateRunningInstance() {
+// How long a second copy waits for the first copy's main window: started at the same moment
+// (an operator double-clicking repeatedly), the first copy needs a moment to show it.
+constexpr DWORD kWaitForRunningInstanceMs = 8000;
+constexpr DWORD kPollRunningInstanceMs = 100;
+
+HWND findMarkedWindow() {
     for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w && IsWindow(w);
          w = GetWindow(w, GW_HWNDNEXT)) {
-        if (!GetPropW(w, kMainWindowMark)) {
-            continue;
+        if (GetPropW(w, kMainWindowMark)) {
+            return w;
         }
+    }
+    return nullptr;
+}
+
+// A second copy: bring the running one forward and have it open the note manager. The caller
+// has already let go of the instance event, so nothing of this copy outlives it.
+int activateRunningInstance() {
+    HWND w = findMarkedWindow();
+    for (const DWORD start = GetTickCount();
+         !w && GetTickCount() - start < kWaitForRunningInstanceMs; w = findMarkedWindow()) {
+        Sleep(kPollRunningInstanceMs);
+    }
+    if (w) {
         if (IsIconic(w)) {
             ShowWindow(w, SW_RESTORE);
         } else if (!IsWindowVisible(w)) {
@@ -100,6 +117,11 @@ int startApplication(int showCommand) {
     // Held for the life of the process; only its existence matters.
     HANDLE instanceEvent = CreateEventW(nullptr, FALSE, TRUE, kInstanceEvent);
     if (!instanceEvent || GetLastError() == ERROR_ALREADY_EXISTS) {
+        // Let go of the event at once: a copy that waits or shows its message box must not
+        // keep it alive after the first copy ends, or every later start would come here.
+        if (instanceEvent) {
+            CloseHandle(instanceEvent);
+        }
         return activateRunningInstance();
     }
 

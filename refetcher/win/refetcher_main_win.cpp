@@ -8,6 +8,8 @@
 
 #include <objbase.h>
 
+#include <cstdlib>
+
 #ifndef QUILLET_UPDATE_URL
 #error "QUILLET_UPDATE_URL (the built-in update address) comes from the build configuration"
 #endif
@@ -58,8 +60,14 @@ void runUpdater() {
     if (running.get() == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
         return;
     }
+    // The tests shorten the time limits through the environment; nothing else sets it.
+    quillet::refetcher::TransferLimits limits;
+    if (const wchar_t* overrides = _wgetenv(L"QUILLET_REFETCHER_LIMITS")) {
+        quillet::refetcher::parseLimitOverrides(
+            quillet::toUtf8(reinterpret_cast<const char16_t*>(overrides)), limits);
+    }
     quillet::refetcher::WinUpdaterSystem system;
-    quillet::refetcher::Updater updater(system);
+    quillet::refetcher::Updater updater(system, limits);
     updater.run(command->updateAddress);
 }
 

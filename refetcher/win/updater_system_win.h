@@ -1,4 +1,4 @@
-// UpdaterSystem for Windows: the program and temp folders, version blocks, WinINet and urlmon.
+// UpdaterSystem for Windows: the program and temp folders, version blocks, WinINet.
 #pragma once
 
 #include "refetcher/updater.h"
@@ -13,7 +13,10 @@ public:
     std::string installerVersion(const std::string& path) override;
     std::string createTempFile(const std::string& prefix) override;
     void deleteCacheEntry(const std::string& url) override;
-    bool download(const std::string& url, const std::string& file) override;
+    // WinINet, without the cache, reading only what has arrived so that every wait is bounded
+    // by the limit's stall time and deadline.
+    bool download(const std::string& url, const std::string& file,
+                  const TransferLimit& limit) override;
 };
 
 } // namespace quillet::refetcher

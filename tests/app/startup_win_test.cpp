@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
 
 namespace quillet {
 namespace {
@@ -540,6 +543,54 @@ TEST_F(StartupTest, AboutBoxIsTheBareCard) {
     ASSERT_TRUE(waitUntil([&] { return !IsWindow(about); }, 10000));
     PostMessageW(main, WM_COMMAND, 32779, 0); // "退出"
     ASSERT_TRUE(quillet.waitFor(20000));
+}
+
+// An operator double-clicking the icon again and again: the copies that start before the first
+// has shown its window wait for it and hand over; none shows the box, and none keeps the
+// instance event alive, so a start after quitting works.
+TEST_F(StartupTest, TenStartsAtOnceLeaveOneInstanceAndNoBox) {
+    const HttpCase server = HttpCase::fresh("tenfold");
+    std::vector<std::unique_ptr<Child>> copies;
+    for (int i = 0; i < 10; ++i) {
+        copies.push_back(std::make_unique<Child>(
+            "\"" + dir.file("quillet.exe") + "\"",
+            std::map<std::string, std::string>{{"QUILLET_WEB_BASE_URL", [&] {
+                                                    std::string base = server.url("");
+                                                    base.pop_back();
+                                                    return base;
+                                                }()}}));
+        ASSERT_TRUE(copies.back()->started());
+    }
+    HWND main = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    bool sawBox = false;
+    const auto others = [&] {
+        sawBox = sawBox || FindWindowW(nullptr, L"mardle_client_mutex") != nullptr;
+        return std::count_if(copies.begin(), copies.end(),
+                             [](const auto& c) { return c->running(); });
+    };
+    ASSERT_TRUE(waitUntil([&] { return others() == 1; }, 40000)) << others() << " still run";
+    EXPECT_FALSE(sawBox);
+    for (const auto& c : copies) {
+        if (!c->running()) {
+            EXPECT_EQ(c->exitCode(), 0u);
+        }
+    }
+    EXPECT_EQ(findMainWindow(), main);
+
+    PostMessageW(main, WM_COMMAND, 32779, 0); // "退出"
+    for (const auto& c : copies) {
+        ASSERT_TRUE(c->waitFor(20000));
+    }
+
+    Child again = start(server);
+    ASSERT_TRUE(again.started());
+    HWND next = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (next = findMainWindow()) != nullptr; }, 30000));
+    EXPECT_EQ(FindWindowW(nullptr, L"mardle_client_mutex"), nullptr);
+    PostMessageW(next, WM_COMMAND, 32779, 0);
+    ASSERT_TRUE(again.waitFor(20000));
+    EXPECT_EQ(again.exitCode(), 1u);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wininet.h>
+
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -249,6 +251,106 @@ TEST_F(RefetcherTest, ASecondUpdaterEndsAtOnceWhileOneRuns) {
     // Once the first has ended, the next updater works again.
     runRefetcher("/m0" + second.url("upgrade.jsp"));
     EXPECT_EQ(second.requests().size(), 1u);
+}
+
+// A server that trickles, stalls or never ends its answer, or sends more than is wanted: every
+// run ends by its limits (shortened here to seconds), data\setup.exe stays as it was, and no
+// partial download or cache entry is left behind.
+TEST_F(RefetcherTest, SlowStalledOversizedAndEndlessTransfersEndWithinTheirLimits) {
+    // Reply within 4 s, installer within 5 s, no byte for 2 s ends either; installers of 4 MB.
+    const std::map<std::string, std::string> limits = {
+        {"QUILLET_REFETCHER_LIMITS", "stall=2000;reply=4000;download=5000;installercap=4194304"}};
+    const auto stream = [](const std::string& body, int chunk, double interval, long long total,
+                           long long length = -1) {
+        std::string json = "{\"body\": \"" + body + "\", \"chunk\": " + std::to_string(chunk) +
+                           ", \"interval\": " + std::to_string(interval) +
+                           ", \"total\": " + std::to_string(total);
+        if (length >= 0) {
+            json += ", \"length\": " + std::to_string(length);
+        }
+        return json + "}";
+    };
+    const std::string digest = refetcher::md5Hex(next);
+    const struct {
+        const char* name;
+        bool replyStreamed;    // the reply as a stream rule, else as a file
+        std::string reply;     // %URL% stands for the installer's address
+        std::string installer; // a stream rule for setup.exe; empty: the real installer
+        bool fetchesInstaller;
+    } cases[] = {
+        {"reply trickling a byte every 0.5 s", true,
+         stream("md5=" + digest + "\\nneed=1\\nurl=%URL%\\n", 1, 0.5, -1), "", false},
+        {"reply that never sends a byte", true, stream("", 0, 1, -1), "", false},
+        {"reply of more than 64 KB", false,
+         "md5=" + digest + "\nneed=1\nurl=%URL%\n" + std::string(70000, ' '), "", false},
+        {"reply of more than 64 KB, length not announced", true,
+         stream("md5=" + digest + "\\nneed=1\\nurl=%URL%\\n", 4096, 0, 200000), "", false},
+        {"installer trickling a kilobyte every 0.3 s", false,
+         "md5=" + digest + "\nneed=1\nurl=%URL%\n", stream("", 1024, 0.3, -1), true},
+        {"installer that stalls", false, "md5=" + digest + "\nneed=1\nurl=%URL%\n",
+         stream("MZ", 0, 1, -1), true},
+        {"endless installer", false, "md5=" + digest + "\nneed=1\nurl=%URL%\n",
+         stream("", 65536, 0, -1), true},
+        {"installer announced larger than the cap", false,
+         "md5=" + digest + "\nneed=1\nurl=%URL%\n", stream("", 65536, 0, 100000, 1LL << 40), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshTemp();
+        haveInstaller(current);
+        const HttpCase server = HttpCase::fresh("limits");
+        if (c.installer.empty()) {
+            server.put("setup.exe", next);
+        } else {
+            server.put("setup.exe.stream", c.installer);
+        }
+        std::string reply = c.reply;
+        const std::size_t at = reply.find("%URL%");
+        if (at != std::string::npos) {
+            reply.replace(at, 5, server.url("setup.exe"));
+        }
+        server.put(c.replyStreamed ? "upgrade.jsp.stream" : "upgrade.jsp", reply);
+
+        std::map<std::string, std::string> environment = limits;
+        environment["TEMP"] = temp;
+        environment["TMP"] = temp;
+        DWORD code = 1;
+        // Far less than the server would take: it trickles or streams for up to 120 s.
+        ASSERT_TRUE(runProgram("\"" + program + "refetcher.exe\" /m0" + server.url("upgrade.jsp"),
+                               25000, environment, &code))
+            << "refetcher.exe did not end by its limits";
+        EXPECT_EQ(code, 0u);
+
+        EXPECT_TRUE(readBytes(installer()) == current) << "data\\setup.exe is untouched";
+        std::vector<std::string> gets;
+        for (const std::string& line : server.requests()) {
+            if (line.rfind("GET ", 0) == 0) {
+                gets.push_back(line);
+            }
+        }
+        std::vector<std::string> expected = {"GET /" + server.name() +
+                                             "/upgrade.jsp?version=" + kVersion};
+        if (c.fetchesInstaller) {
+            expected.push_back("GET /" + server.name() + "/setup.exe");
+        }
+        EXPECT_EQ(gets, expected);
+        std::vector<std::string> left;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::u8path(temp))) {
+            left.push_back(entry.path().filename().u8string());
+        }
+        EXPECT_TRUE(left.empty()) << "left in temp: " << (left.empty() ? "" : left.front());
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(
+                                    std::filesystem::u8path(program + "data")),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "nothing but setup.exe in data";
+        DWORD size = 0;
+        EXPECT_FALSE(
+            GetUrlCacheEntryInfoW(widen(server.url("setup.exe")).c_str(), nullptr, &size) ||
+            GetLastError() == ERROR_INSUFFICIENT_BUFFER)
+            << "no cache entry of the installer";
+    }
 }
 
 } // namespace

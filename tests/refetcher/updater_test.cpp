@@ -64,10 +64,17 @@ public:
         return name;
     }
     void deleteCacheEntry(const std::string& url) override { calls.push_back("uncache " + url); }
-    bool download(const std::string& url, const std::string& file) override {
+    // As the real download: stops at the size limit with a part of the body in the file.
+    bool download(const std::string& url, const std::string& file,
+                  const TransferLimit& limit) override {
         calls.push_back("get " + url);
+        limits.push_back(limit);
         const auto it = server.find(url);
         if (it == server.end()) {
+            return false;
+        }
+        if (it->second.size() > limit.maxBytes) {
+            test::writeBytes(file, it->second.substr(0, static_cast<std::size_t>(limit.maxBytes)));
             return false;
         }
         test::writeBytes(file, it->second);
@@ -75,6 +82,7 @@ public:
     }
 
     std::map<std::string, std::string> server; // address -> body
+    std::vector<TransferLimit> limits;         // of each download, in order
     std::vector<std::string> calls;
 
 private:
@@ -165,6 +173,64 @@ TEST_F(UpdaterTest, NothingIsReplacedUnlessTheDigestMatches) {
                                                 "get " + url) != caseSystem.calls.end();
         EXPECT_EQ(fetchedInstaller, c.downloads);
     }
+}
+
+TEST_F(UpdaterTest, TransfersPastTheirLimitsLeaveNothingBehind) {
+    const std::string url = "http://update.example/s.exe";
+    const std::string reply = "md5=" + md5Hex(kNewInstaller) + "\nneed=1\nurl=" + url + "\n";
+    const struct {
+        const char* name;
+        std::string reply;
+        std::uint64_t installerCap;
+        int result;
+        bool fetchesInstaller;
+    } cases[] = {
+        {"reply over 64 KB", reply + std::string(64 * 1024, ' '), 512ULL << 20, kCheckFailed,
+         false},
+        {"installer over its cap", reply, kNewInstaller.size() - 1, 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir caseDir;
+        FakeSystem caseSystem(caseDir);
+        TransferLimits limits;
+        limits.installer.maxBytes = c.installerCap;
+        Updater caseUpdater(caseSystem, limits);
+        fs::create_directories(fsPath(caseUpdater.dataFolder()));
+        test::writeBytes(caseUpdater.installerPath(), kOldInstaller);
+        caseSystem.server[kAddress + "?version=2.0.0.0"] = c.reply;
+        caseSystem.server[url] = kNewInstaller;
+
+        const UpdateRun run = caseUpdater.run(kAddress);
+
+        EXPECT_EQ(run.check.result, c.result);
+        EXPECT_FALSE(run.installerReplaced);
+        EXPECT_EQ(test::readBytes(caseUpdater.installerPath()), kOldInstaller);
+        EXPECT_EQ(filesIn(caseUpdater.dataFolder()), std::vector<std::string>{"setup.exe"});
+        EXPECT_TRUE(filesIn(caseSystem.tempFolder()).empty()) << "no partial file is left";
+        const auto& calls = caseSystem.calls;
+        EXPECT_EQ(std::find(calls.begin(), calls.end(), "get " + url) != calls.end(),
+                  c.fetchesInstaller);
+        if (c.fetchesInstaller) {
+            EXPECT_EQ(calls.back(), "uncache " + url)
+                << "the cache entry of the stopped download is deleted";
+        }
+    }
+}
+
+TEST_F(UpdaterTest, TheReplyAndTheInstallerHaveTheirOwnLimits) {
+    haveInstaller(kOldInstaller);
+    const std::string url = "http://update.example/s.exe";
+    serveReply("2.0.0.0", "md5=" + md5Hex(kNewInstaller) + "\nneed=1\nurl=" + url);
+    system.server[url] = kNewInstaller;
+    ASSERT_TRUE(updater.run(kAddress).installerReplaced);
+    ASSERT_EQ(system.limits.size(), 2u);
+    EXPECT_EQ(system.limits[0].maxBytes, 64u * 1024);
+    EXPECT_EQ(system.limits[0].stallMs, 60000u);
+    EXPECT_EQ(system.limits[1].maxBytes, 512ULL * 1024 * 1024);
+    EXPECT_EQ(system.limits[1].stallMs, 60000u);
+    EXPECT_GT(system.limits[0].deadlineMs, 0u);
+    EXPECT_GE(system.limits[1].deadlineMs, system.limits[0].deadlineMs);
 }
 
 TEST_F(UpdaterTest, AsksWithAnEmptyVersionWhenThereIsNoInstallerOrNoVersion) {

@@ -145,5 +145,24 @@ TEST_F(ExportTest, UnknownColumnOrUnwritablePathWritesNothing) {
     EXPECT_FALSE(exportKnowledgeBase(*store, dir.file("no such folder/k.xls")));
 }
 
+// An export killed between writing and renaming leaves its temporary file; the next export
+// removes it, and only what is ours and stale.
+TEST_F(ExportTest, StaleTemporaryFilesOfAnEarlierExportAreRemoved) {
+    const std::string path = dir.file("知识库.xls");
+    const std::string stale = path + ".tmp2147483600"; // no process has that id
+    const std::vector<std::string> kept = {path + ".tmpx1", path + ".tmp",
+                                           dir.file("other.xls.tmp7")};
+    test::writeBytes(stale, "half an export");
+    for (const std::string& k : kept) {
+        test::writeBytes(k, "not stale");
+    }
+    ASSERT_TRUE(exportKnowledgeBase(*store, path));
+    EXPECT_TRUE(fileExists(path));
+    EXPECT_FALSE(fileExists(stale));
+    for (const std::string& k : kept) {
+        EXPECT_TRUE(fileExists(k)) << k;
+    }
+}
+
 } // namespace
 } // namespace quillet

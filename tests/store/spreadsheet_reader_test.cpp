@@ -7,14 +7,6 @@
 
 #include <gtest/gtest.h>
 
-// FreeXL 1.0.6 leaks some of its allocations when it gives up on a damaged .xls; that is the
-// library's, bounded per file, and not what these tests look for.
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfreexl\n";
-}
-#endif
-
 namespace quillet {
 namespace {
 
@@ -66,7 +58,7 @@ TEST(WorkbookReader, EverySavedFormOfTheSampleGivesTheSameTable) {
     TempDir dir;
     for (const auto& [name, format] : files) {
         SCOPED_TRACE(name);
-        // Under a Chinese name: every reader must open it (FreeXL too, on Windows).
+        // Under a Chinese name: every reader must open it.
         const std::string ext = std::string(name).substr(std::string(name).rfind('.'));
         const std::string path = dir.file("客服知识库 " + std::string(name) + ext);
         test::writeBytes(path, test::readBytes(workbookFixture(name)));
@@ -312,6 +304,73 @@ TEST(WorkbookReader, TruncatedOrCorruptedWorkbooksAreNeverHalfRead) {
         }
         EXPECT_GT(refused, 0);
     }
+}
+
+} // namespace
+} // namespace quillet
+
+namespace quillet {
+namespace {
+
+// The limits of a sheet hold for every format, whatever the file claims.
+TEST(WorkbookReader, EveryFormatRefusesCellsLongerThanACellHolds) {
+    const auto xml2003 = [](const std::string& body) {
+        return "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:"
+               "spreadsheet\" xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+               "<Worksheet ss:Name=\"A\"><Table>" +
+               body + "</Table></Worksheet></Workbook>";
+    };
+    const auto xmlCell = [&](const std::string& text) {
+        return xml2003("<Row><Cell><Data ss:Type=\"String\">" + text + "</Data></Cell></Row>");
+    };
+    const auto xlsxCell = [](const std::string& text) {
+        return xlsxPackage("<row><c t=\"inlineStr\"><is><t>" + text + "</t></is></c></row>");
+    };
+    std::string chinese;
+    for (std::size_t i = 0; i < SheetCells::kMaxCellCharacters; ++i) {
+        chinese += "中";
+    }
+    const std::string fits(SheetCells::kMaxCellCharacters, 'a');
+    const std::string over = fits + "a";
+    const std::tuple<std::string, std::string, WorkbookError> cases[] = {
+        {fits, "fits.csv", WorkbookError::None},
+        {chinese, "chinese.csv", WorkbookError::None},
+        {"x," + over, "over.csv", WorkbookError::TooLarge},
+        {chinese + "中", "over_chinese.csv", WorkbookError::TooLarge},
+        {xmlCell(fits), "fits.xml", WorkbookError::None},
+        {xmlCell(over), "over.xml", WorkbookError::TooLarge},
+        {xlsxCell(fits), "fits.xlsx", WorkbookError::None},
+        {xlsxCell(over), "over.xlsx", WorkbookError::TooLarge},
+    };
+    for (const auto& [bytes, name, error] : cases) {
+        SCOPED_TRACE(name);
+        const Read read = readBytes(bytes, name);
+        EXPECT_EQ(read.result.error, error) << describeWorkbookError(read.result);
+        if (error != WorkbookError::None) {
+            EXPECT_NE(describeWorkbookError(read.result).find("32,767 characters"),
+                      std::string::npos);
+            EXPECT_EQ(read.cells.rowCount(), 0);
+        }
+    }
+}
+
+TEST(WorkbookReader, DeeplyNestedXmlIsRefusedEarly) {
+    std::string deep = "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:"
+                       "spreadsheet\">";
+    for (int i = 0; i < 200000; ++i) {
+        deep += "<a>";
+    }
+    const Read xml = readBytes(deep, "deep.xml");
+    EXPECT_EQ(xml.result.error, WorkbookError::Damaged);
+    EXPECT_NE(describeWorkbookError(xml.result).find("nested"), std::string::npos)
+        << describeWorkbookError(xml.result);
+
+    std::string rows;
+    for (int i = 0; i < 200000; ++i) {
+        rows += "<x>";
+    }
+    const Read xlsx = readBytes(xlsxPackage(rows), "deep.xlsx");
+    EXPECT_EQ(xlsx.result.error, WorkbookError::Damaged) << describeWorkbookError(xlsx.result);
 }
 
 } // namespace
