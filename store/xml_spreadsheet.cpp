@@ -128,8 +128,8 @@ bool gb2312CanEncode(char32_t cp) {
     std::string utf8;
     appendUtf8(utf8, cp);
     const std::string gbk = utf8ToGbk(utf8);
-    return gbk.size() == 2 && gb2312Pair(static_cast<unsigned char>(gbk[0]),
-                                         static_cast<unsigned char>(gbk[1]));
+    return gbk.size() == 2 &&
+           gb2312Pair(static_cast<unsigned char>(gbk[0]), static_cast<unsigned char>(gbk[1]));
 }
 
 // Code page 936 bytes of a UTF-8 text, with a character reference for each character outside

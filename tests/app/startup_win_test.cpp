@@ -259,19 +259,38 @@ TEST_F(StartupTest, SearchBoxPastesTheChosenAnswerIntoTheChat) {
     const std::wstring cue = L"输入关键字或拼音搜索;键盘上,下按键可选择答案";
     EXPECT_EQ(windowText(edit), cue);
 
+    // What was pasted into the chat so far, waiting until there are `count` pastes. (The
+    // release of Enter may reach the chat once the paste has brought it forward; a key-up
+    // sends nothing.)
+    const auto pastes = [&](std::size_t count) {
+        std::vector<std::string> found;
+        pumpUntil(
+            [&] {
+                found.clear();
+                for (const std::string& e : chat.events()) {
+                    if (e.rfind("PASTE\t", 0) == 0) {
+                        found.push_back(e.substr(6));
+                    }
+                }
+                return found.size() >= count;
+            },
+            10000);
+        return found;
+    };
+
     // Pinyin initials, arrow down, Enter: pasted into the input box, not sent.
     ASSERT_TRUE(searchFor(panel, L"fhsj", 1));
     test::pressKey(VK_DOWN);
     test::pressKey(VK_RETURN);
-    std::vector<std::string> events = chat.waitForEvents(1, 10000);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0], "PASTE\t亲，今天下单明天就发货哦");
+    std::vector<std::string> pasted = pastes(1);
+    ASSERT_EQ(pasted.size(), 1u);
+    EXPECT_EQ(pasted[0], "亲，今天下单明天就发货哦");
 
     // Enter before any arrow key pastes nothing.
     ASSERT_TRUE(searchFor(panel, L"fp", 1));
     test::pressKey(VK_RETURN);
     pumpMessages(1500);
-    EXPECT_EQ(chat.events().size(), 1u);
+    EXPECT_EQ(pastes(1).size(), 1u);
 
     // Escape brings the cue text back.
     test::pressKey(VK_ESCAPE);
@@ -282,9 +301,9 @@ TEST_F(StartupTest, SearchBoxPastesTheChosenAnswerIntoTheChat) {
     test::pressKey(VK_DOWN);
     test::pressKey(VK_DOWN);
     test::pressKey(VK_RETURN);
-    events = chat.waitForEvents(2, 10000);
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1], "PASTE\tzzq");
+    pasted = pastes(2);
+    ASSERT_EQ(pasted.size(), 2u);
+    EXPECT_EQ(pasted[1], "zzq");
 
     // The third row opens the answer dialog; the saved answer is found by the next search.
     ASSERT_TRUE(searchFor(panel, L"zzq", 3));
@@ -303,11 +322,12 @@ TEST_F(StartupTest, SearchBoxPastesTheChosenAnswerIntoTheChat) {
     ASSERT_TRUE(searchFor(panel, L"zzq", 1));
     test::pressKey(VK_DOWN);
     test::pressKey(VK_RETURN);
-    events = chat.waitForEvents(3, 10000);
-    ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[2], "PASTE\t新的答案");
+    pasted = pastes(3);
+    ASSERT_EQ(pasted.size(), 3u);
+    EXPECT_EQ(pasted[2], "新的答案");
     for (const std::string& e : chat.events()) {
-        EXPECT_EQ(e.rfind("PASTE", 0), 0u) << "nothing is sent: " << e;
+        EXPECT_TRUE(e.rfind("PASTE\t", 0) == 0 || e.rfind("RETURN-UP", 0) == 0)
+            << "nothing is sent: " << e;
     }
 
     PostMessageW(main, WM_COMMAND, 32779, 0);

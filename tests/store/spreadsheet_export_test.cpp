@@ -123,11 +123,13 @@ TEST(SpreadsheetCellText, ReplacesMarkupAndKeepsWhatGbkCannotHold) {
 TEST(SpreadsheetCellText, WritesOnlyGb2312AsBytes) {
     const std::pair<const char*, const char*> cases[] = {
         {"客服 體驗", "客服 &#39636;&#39511;"},
-        {"\xE2\x82\xAC" "5", "&#8364;5"},                        // € is 0x80 in 936
-        {"\xE2\x85\xB0", "&#8560;"},                              // ⅰ, GBK's A2A1
-        {"\xEF\xB8\xB5", "&#65077;"},                             // ︵, GBK's A6E0
+        {"\xE2\x82\xAC"
+         "5",
+         "&#8364;5"},                 // € is 0x80 in 936
+        {"\xE2\x85\xB0", "&#8560;"},  // ⅰ, GBK's A2A1
+        {"\xEF\xB8\xB5", "&#65077;"}, // ︵, GBK's A6E0
         {"\xC4\x81\xE3\x84\x85\xE2\x91\xA0", "\xC4\x81\xE3\x84\x85\xE2\x91\xA0"}, // āㄅ①
-        {"\xE9\xBD\x84", "\xE9\xBD\x84"},                          // 齄, the last of GB2312
+        {"\xE9\xBD\x84", "\xE9\xBD\x84"}, // 齄, the last of GB2312
     };
     for (const auto& [utf8, expected] : cases) {
         EXPECT_EQ(spreadsheetCellText(utf8), utf8ToGbk(expected)) << utf8;
