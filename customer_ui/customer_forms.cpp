@@ -550,11 +550,15 @@ int renameCustomerCategory(DataStore* store, int cateId, const std::wstring& nam
                 : 0;
 }
 
-std::wstring exportFileName(const std::wstring& chosen) {
+std::wstring exportFileName(const std::wstring& chosen, bool workbook) {
     const std::size_t slash = chosen.find_last_of(L"\\/");
     const std::size_t dot = chosen.find_last_of(L'.');
     if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) {
-        return chosen + L".xls";
+        return chosen + (workbook ? L".xlsx" : L".xls");
+    }
+    const std::wstring extension = chosen.substr(dot);
+    if (workbook && (extension == L".xls" || extension == L".XLS")) {
+        return chosen + L"x"; // the dialog appended its default .xls to a name meant as a workbook
     }
     return chosen;
 }

@@ -217,7 +217,8 @@ SearchStatement noteSearchSql(const NoteSearch& search);
 // Renames a customer category; rows changed.
 int renameCustomerCategory(DataStore* store, int cateId, const std::wstring& name);
 
-// The note export: the file name with ".xls" added when it has no extension.
-std::wstring exportFileName(const std::wstring& chosen);
+// The note export: the file name with ".xls" (".xlsx" when the workbook type was chosen) added
+// when it has no extension; a workbook name the dialog gave its default ".xls" gets ".xlsx".
+std::wstring exportFileName(const std::wstring& chosen, bool workbook = false);
 
 } // namespace quillet::customer

@@ -37,7 +37,7 @@ std::string usageText() {
            "                       要么什么都不导入\n"
            "  export 文件          把所有答案连同分类写成 Excel 文件（.xls；文件名以 .xlsx\n"
            "                       结尾时写成 .xlsx 工作簿）；文件写 - 时输出到标准输出\n"
-           "  export-notes 文件    把所有客户备注写成 Excel 文件（.xls）；- 同上\n"
+           "  export-notes 文件    把所有客户备注写成 Excel 文件（.xls 或 .xlsx）；- 同上\n"
            "  search 关键词        列出问题、答案或拼音中含有关键词的答案\n"
            "                       （每行一条：编号、问题、答案，用制表符分隔）\n"
            "  stats                统计分类、答案、客户和备注的数量\n"
@@ -283,14 +283,14 @@ int importCommand(DataStore& store, const std::string& file, Console& console) {
 int exportCommand(DataStore& store, const std::string& file, bool notes, Console& console) {
     SQLiteConn& conn = *store.connection();
     SqlQuery query = conn.database().runQuery(notes ? kNotesExportSql : kKnowledgeExportSql);
-    // The knowledge export follows the file name: .xlsx gives a workbook, anything else (and
-    // standard output) the XML Spreadsheet document.
-    const bool xlsx = !notes && file != "-" && exportFormatFor(file) == ExportFormat::Xlsx;
-    const std::string document =
-        xlsx
-            ? xlsxWorkbook(query, kKnowledgeExportHeadings, kKnowledgeExportColumns)
-            : xmlSpreadsheetDocument(query, notes ? kNotesExportHeadings : kKnowledgeExportHeadings,
-                                     notes ? kNotesExportColumns : kKnowledgeExportColumns);
+    // The export follows the file name: .xlsx gives a workbook, anything else (and standard
+    // output) the XML Spreadsheet document.
+    const bool xlsx = file != "-" && exportFormatFor(file) == ExportFormat::Xlsx;
+    const std::vector<std::string>& headings =
+        notes ? kNotesExportHeadings : kKnowledgeExportHeadings;
+    const std::vector<std::string>& columns = notes ? kNotesExportColumns : kKnowledgeExportColumns;
+    const std::string document = xlsx ? xlsxWorkbook(query, headings, columns)
+                                      : xmlSpreadsheetDocument(query, headings, columns);
     const int rows = conn.runScalar(std::string("select count(*) from (") +
                                     (notes ? kNotesExportSql : kKnowledgeExportSql) + ")");
     const std::string what = notes ? " 条备注" : " 条答案";

@@ -300,21 +300,35 @@ bool writeXlsxWorkbook(const std::string& pathUtf8, SqlQuery& query,
     return writeFileAtomically(pathUtf8, bytes);
 }
 
-bool exportKnowledgeBaseAs(DataStore& store, const std::string& pathUtf8) {
+namespace {
+// One export in the format the path's extension names.
+bool exportAs(DataStore& store, const std::string& pathUtf8, const char* sql,
+              const std::vector<std::string>& headings, const std::vector<std::string>& columns,
+              bool (*xmlExport)(DataStore&, const std::string&)) {
     if (exportFormatFor(pathUtf8) == ExportFormat::XmlSpreadsheet) {
-        return exportKnowledgeBase(store, pathUtf8);
+        return xmlExport(store, pathUtf8);
     }
     SQLiteConn* conn = store.connection();
     if (!conn) {
         return false;
     }
     try {
-        SqlQuery query = conn->runQuery(kKnowledgeExportSql);
-        return writeXlsxWorkbook(pathUtf8, query, kKnowledgeExportHeadings,
-                                 kKnowledgeExportColumns);
+        SqlQuery query = conn->runQuery(sql);
+        return writeXlsxWorkbook(pathUtf8, query, headings, columns);
     } catch (const SqlError&) {
         return false;
     }
+}
+} // namespace
+
+bool exportKnowledgeBaseAs(DataStore& store, const std::string& pathUtf8) {
+    return exportAs(store, pathUtf8, kKnowledgeExportSql, kKnowledgeExportHeadings,
+                    kKnowledgeExportColumns, &exportKnowledgeBase);
+}
+
+bool exportNotesAs(DataStore& store, const std::string& pathUtf8) {
+    return exportAs(store, pathUtf8, kNotesExportSql, kNotesExportHeadings, kNotesExportColumns,
+                    &exportNotes);
 }
 
 } // namespace quillet

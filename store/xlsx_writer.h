@@ -33,6 +33,9 @@ bool writeXlsxWorkbook(const std::string& pathUtf8, SqlQuery& query,
 // or when the file cannot be written.
 bool exportKnowledgeBaseAs(DataStore& store, const std::string& pathUtf8);
 
+// The notes export likewise.
+bool exportNotesAs(DataStore& store, const std::string& pathUtf8);
+
 // A ZIP archive of the given entries (name, bytes), each deflated, for the package.
 std::string zipArchive(const std::vector<std::pair<std::string, std::string>>& entries);
 

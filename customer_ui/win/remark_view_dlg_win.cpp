@@ -4,6 +4,7 @@
 #include "customer_ui/win/dialog_helpers_win.h"
 #include "platform/text.h"
 #include "store/data_store.h"
+#include "store/xlsx_writer.h"
 #include "store/xml_spreadsheet.h"
 
 #include <commdlg.h>
@@ -183,7 +184,9 @@ void CRemarkViewDlg::exportNotes() {
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = hwnd();
-    ofn.lpstrFilter = L"Micorsoft Office Excel 文档\0*.xls\0All Files\0*.*\0\0";
+    ofn.lpstrFilter = L"Micorsoft Office Excel 文档\0*.xls\0Excel 工作簿 (*.xlsx)\0*.xlsx\0"
+                      L"All Files\0*.*\0";
+    ofn.nFilterIndex = 1;
     ofn.lpstrFile = file;
     ofn.nMaxFile = MAX_PATH;
     ofn.lpstrDefExt = L"xls";
@@ -191,8 +194,8 @@ void CRemarkViewDlg::exportNotes() {
     if (!::GetSaveFileNameW(&ofn)) {
         return;
     }
-    const std::wstring path = exportFileName(file);
-    if (!quillet::exportNotes(*store, wideToUtf8(path))) {
+    const std::wstring path = exportFileName(file, ofn.nFilterIndex == 2);
+    if (!quillet::exportNotesAs(*store, wideToUtf8(path))) {
         quillet::win::messageBox(hwnd(), L"导出备注失败。", MB_ICONERROR);
         return;
     }

@@ -420,6 +420,9 @@ TEST_F(CustomerFormsTest, ExportedNotesReadBack) {
     EXPECT_EQ(exportFileName(L"C:\\a\\notes"), L"C:\\a\\notes.xls");
     EXPECT_EQ(exportFileName(L"C:\\a.b\\notes"), L"C:\\a.b\\notes.xls");
     EXPECT_EQ(exportFileName(L"C:\\a\\notes.xlsx"), L"C:\\a\\notes.xlsx");
+    EXPECT_EQ(exportFileName(L"C:\\a\\notes", true), L"C:\\a\\notes.xlsx");
+    EXPECT_EQ(exportFileName(L"C:\\a\\notes.xls", true), L"C:\\a\\notes.xlsx");
+    EXPECT_EQ(exportFileName(L"C:\\a\\notes.xls"), L"C:\\a\\notes.xls");
 }
 
 } // namespace

@@ -62,6 +62,26 @@ TEST_F(XlsxExportTest, EveryCellComesBackThroughOurOwnImport) {
               rows[1].second);
 }
 
+TEST_F(XlsxExportTest, NotesComeBackCellForCell) {
+    exec("insert into T_Corvel_Customer_Info (UserID, qq, Customer_Nick) values "
+         "(7, '10001', 'Tom''s 店')");
+    exec("insert into T_Corvel_Note_Info (NoteId, userid, qq, Remark, UpdateDate) values "
+         "(1, 7, '10001', '回电 \xF0\x9F\x98\x80 it''s', '2026-12-13 09:00:00')");
+    const std::string path = dir.file("notes.xlsx");
+    ASSERT_TRUE(exportNotesAs(*store, path));
+    SheetCells cells;
+    const WorkbookReadResult read = readFirstSheet(path, cells);
+    ASSERT_TRUE(read.ok()) << describeWorkbookError(read);
+    ASSERT_EQ(cells.rowCount(), 2);
+    EXPECT_EQ(cells.text(1, 1), "客户qq");
+    EXPECT_EQ(cells.text(2, 1), "10001");
+    EXPECT_EQ(cells.text(2, 2), "Tom's 店");
+    EXPECT_EQ(cells.text(2, 3), "回电 \xF0\x9F\x98\x80 it's");
+    // An .xls name still gets the XML Spreadsheet document.
+    ASSERT_TRUE(exportNotesAs(*store, dir.file("notes.xls")));
+    EXPECT_EQ(test::readBytes(dir.file("notes.xls")).substr(0, 5), "<?xml");
+}
+
 TEST_F(XlsxExportTest, XlsNamesStillGetTheXmlDocument) {
     store->addKnowledgeItemEx("q", "a", 1, 0);
     const std::string path = dir.file("kb.xls");
