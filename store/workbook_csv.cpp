@@ -1,5 +1,6 @@
 // Reader of CSV text as spreadsheet programs save it: UTF-8 (with or without a byte order
-// mark) or GBK, fields separated by commas, quoted fields with doubled quotes and line breaks.
+// mark) or GBK, fields separated by commas, quoted fields with doubled quotes and line breaks;
+// and of tab-separated text, which may also be UTF-16.
 #include "platform/text.h"
 #include "store/workbook_formats.h"
 
@@ -13,10 +14,7 @@ bool startsWith(const std::string& bytes, std::string_view prefix) {
 }
 } // namespace
 
-WorkbookReadResult readCsv(const std::string& bytes, SheetCells& cells) {
-    if (startsWith(bytes, "\xFF\xFE") || startsWith(bytes, "\xFE\xFF")) {
-        return failure(kFormat, WorkbookError::UnsupportedEncoding, "UTF-16 text");
-    }
+static WorkbookReadResult readText(const std::string& bytes, SheetCells& cells, char separator) {
     if (bytes.find('\0') != std::string::npos) {
         return failure(WorkbookFormat::Unknown, WorkbookError::UnknownType,
                        "named as CSV, but not text");
@@ -68,7 +66,7 @@ WorkbookReadResult readCsv(const std::string& bytes, SheetCells& cells) {
         recordOpen = true;
         if (c == '"' && field.empty()) {
             quoted = true;
-        } else if (c == ',') {
+        } else if (c == separator) {
             endField();
             ++column;
         } else if (c == '\r' || c == '\n') {
@@ -92,6 +90,46 @@ WorkbookReadResult readCsv(const std::string& bytes, SheetCells& cells) {
     WorkbookReadResult result;
     result.format = kFormat;
     return result;
+}
+
+// UTF-16 with a byte order mark as UTF-8; false when it is not whole UTF-16.
+static bool utf16ToUtf8(const std::string& bytes, std::string& out) {
+    const bool little = startsWith(bytes, "\xFF\xFE");
+    if (bytes.size() % 2 != 0) {
+        return false;
+    }
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const auto lo = static_cast<unsigned char>(bytes[little ? i : i + 1]);
+        const auto hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
+        units.push_back(static_cast<char16_t>(lo | (hi << 8)));
+    }
+    out = toUtf8(units);
+    return true;
+}
+
+static WorkbookReadResult readSeparated(const std::string& bytes, SheetCells& cells,
+                                        char separator) {
+    std::string decoded;
+    const bool utf16 = startsWith(bytes, "\xFF\xFE") || startsWith(bytes, "\xFE\xFF");
+    if (utf16 && separator == ',') {
+        return failure(kFormat, WorkbookError::UnsupportedEncoding, "UTF-16 text");
+    }
+    if (utf16) {
+        if (!utf16ToUtf8(bytes, decoded) || decoded.find('\0') != std::string::npos) {
+            return failure(kFormat, WorkbookError::UnsupportedEncoding, "not whole UTF-16 text");
+        }
+    }
+    return readText(utf16 ? decoded : bytes, cells, separator);
+}
+
+WorkbookReadResult readCsv(const std::string& bytes, SheetCells& cells) {
+    return readSeparated(bytes, cells, ',');
+}
+
+WorkbookReadResult readTabText(const std::string& bytes, SheetCells& cells) {
+    return readSeparated(bytes, cells, '\t');
 }
 
 } // namespace quillet::workbook

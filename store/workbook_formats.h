@@ -15,6 +15,9 @@ WorkbookReadResult readXmlSpreadsheet(const std::string& bytes, SheetCells& cell
 WorkbookReadResult readXlsx(const std::string& bytes, SheetCells& cells);
 WorkbookReadResult readXls(const std::string& bytes, SheetCells& cells);
 WorkbookReadResult readCsv(const std::string& bytes, SheetCells& cells);
+// Tab-separated text as a spreadsheet program saves it (.txt): UTF-8, GBK, or "Unicode text"
+// (UTF-16 with its byte order mark); quoting as in CSV.
+WorkbookReadResult readTabText(const std::string& bytes, SheetCells& cells);
 
 WorkbookReadResult failure(WorkbookFormat format, WorkbookError error, std::string detail = {});
 
@@ -45,10 +48,14 @@ public:
 protected:
     // Ends the parse: the rest of the document is not needed (or not wanted).
     void stopParsing();
+    // Inside characters(): whether the text is one line end written as such in the document
+    // (not a character reference such as "&#10;").
+    bool literalLineEnd() const { return literalLineEnd_; }
 
 private:
     friend class XmlParser;
     XmlParser* parser_ = nullptr;
+    bool literalLineEnd_ = false;
 };
 
 // A namespace-aware streaming parser (expat). Entity expansion is bounded by expat's guard

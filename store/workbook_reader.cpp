@@ -198,9 +198,13 @@ WorkbookReadResult readFirstSheet(const std::string& pathUtf8, SheetCells& cells
                    looksLikeLegacyBiff(bytes)) {
             format = WorkbookFormat::Xls;
             result = workbook::readXls(bytes, cells);
-        } else if (ext == "csv" || ext == "txt") {
+        } else if (ext == "csv") {
             format = WorkbookFormat::Csv;
             result = workbook::readCsv(bytes, cells);
+        } else if (ext == "txt") {
+            // Excel's "text (tab delimited)" and "Unicode text".
+            format = WorkbookFormat::Csv;
+            result = workbook::readTabText(bytes, cells);
         } else if (looksLikeXml(bytes)) {
             format = WorkbookFormat::XmlSpreadsheet;
             result = workbook::readXmlSpreadsheet(bytes, cells);

@@ -91,6 +91,10 @@ struct XmlParser::Callbacks {
     }
     static void XMLCALL characters(void* data, const XML_Char* text, int length) {
         auto* self = static_cast<XmlParser*>(data);
+        // A line end of the document comes as "\n" from one or two bytes ("\r\n"); a
+        // reference such as "&#10;" takes at least four.
+        self->handler_.literalLineEnd_ =
+            length == 1 && text[0] == '\n' && XML_GetCurrentByteCount(handle(self->parser_)) <= 2;
         guarded(self, [&] {
             self->handler_.characters(std::string_view(text, static_cast<std::size_t>(length)));
         });

@@ -119,6 +119,10 @@ public:
 
     void characters(std::string_view text) override {
         if (dataDepth_ > 0) {
+            if (text_.empty()) {
+                leadingLineEnd_ = literalLineEnd();
+            }
+            trailingLineEnd_ = literalLineEnd();
             text_.append(text);
         }
     }
@@ -149,8 +153,10 @@ private:
             return {}; // an error value has no text
         }
         // Our export writes each text on a line of its own between the Data tags; those two
-        // line ends are the layout of the file, not part of the text.
-        if (text_.size() >= 2 && text_.front() == '\n' && text_.back() == '\n') {
+        // line ends are the layout of the file, not part of the text. Line ends written as
+        // references ("&#10;", as Excel writes them) are the text's own and stay.
+        if (text_.size() >= 2 && text_.front() == '\n' && text_.back() == '\n' && leadingLineEnd_ &&
+            trailingLineEnd_) {
             return text_.substr(1, text_.size() - 2);
         }
         return std::move(text_);
@@ -184,6 +190,8 @@ private:
     long mergeAcross_ = 0;
     std::string type_;
     std::string text_;
+    bool leadingLineEnd_ = false;  // the text began with a line end of the layout
+    bool trailingLineEnd_ = false; // and ended with one
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // read.
 #include "spreadsheet_fixtures.h"
 #include "store/workbook_formats.h"
+#include "platform/text.h"
 #include "store/workbook_reader.h"
 #include "support/temp_dir.h"
 
@@ -179,6 +180,52 @@ TEST(WorkbookReader, XlsxInlineAndRichStringsEscapesBooleansAndDates) {
                   "mac.xlsx");
     ASSERT_TRUE(mac.result.ok()) << describeWorkbookError(mac.result);
     EXPECT_EQ(mac.cells.text(1, 1), "1904-01-01");
+}
+
+TEST(WorkbookReader, LineEndsAroundATextStayUnlessTheyAreOurExportsLayout) {
+    const auto cell = [](const std::string& data) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+               "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+               "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+               "<Worksheet ss:Name=\"S\"><Table><Row><Cell><Data ss:Type=\"String\">" +
+               data + "</Data></Cell></Row></Table></Worksheet></Workbook>";
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"&#10;abc&#10;", "\nabc\n"},   // written as Excel writes line ends: the text's own
+        {"\r\nabc\r\n", "abc"},         // our export's layout
+        {"\r\n\nabc\n\r\n", "\nabc\n"}, // our export of a text with its own line ends
+        {"\r\nabc&#10;", "\nabc\n"},    // only one side laid out: nothing is layout
+        {"\nabc", "\nabc"},
+    };
+    for (const auto& [data, expected] : cases) {
+        const Read read = readBytes(cell(data), "lines.xml");
+        ASSERT_TRUE(read.result.ok()) << describeWorkbookError(read.result);
+        EXPECT_EQ(read.cells.text(1, 1), expected) << data;
+    }
+}
+
+TEST(WorkbookReader, TabSeparatedTextInUtf8GbkAndUtf16) {
+    const std::vector<std::vector<std::string>> expected = {{"问题", "答案", "分类"},
+                                                            {"退货", "七天, 无理由", "售后"}};
+    const std::string utf8 = "问题\t答案\t分类\r\n退货\t七天, 无理由\t售后\r\n";
+    std::string utf16le = "\xFF\xFE";
+    std::string utf16be = "\xFE\xFF";
+    for (const char16_t unit : fromUtf8(utf8)) {
+        utf16le += static_cast<char>(unit & 0xFF);
+        utf16le += static_cast<char>(unit >> 8);
+        utf16be += static_cast<char>(unit >> 8);
+        utf16be += static_cast<char>(unit & 0xFF);
+    }
+    for (const std::string& bytes : {utf8, utf8ToGbk(utf8), utf16le, utf16be}) {
+        const Read read = readBytes(bytes, "answers.txt");
+        ASSERT_TRUE(read.result.ok()) << describeWorkbookError(read.result);
+        EXPECT_EQ(tableOf(read.cells), expected);
+    }
+    // A CSV file still separates at commas, and UTF-16 there is still refused.
+    EXPECT_EQ(readBytes(utf8, "answers.csv").cells.text(2, 1), "退货\t七天");
+    EXPECT_FALSE(readBytes(utf16le, "answers.csv").result.ok());
+    // Half a UTF-16 unit is not text.
+    EXPECT_FALSE(readBytes(utf16le + "x", "answers.txt").result.ok());
 }
 
 TEST(WorkbookReader, CsvQuotesLineEndsAndUnfinishedRecords) {
