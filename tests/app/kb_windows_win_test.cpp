@@ -7,6 +7,7 @@
 #include "store/sqlite_conn.h"
 #include "store/workbook_reader.h"
 #include "support/input_win.h"
+#include "support/program_win.h"
 #include "support/temp_dir.h"
 #include "update/wine_test_support_win.h"
 
@@ -20,66 +21,20 @@ namespace quillet {
 namespace {
 
 using test::Child;
+using test::findMainWindow;
+using test::findWindowOf;
 using test::HttpCase;
+using test::messageText;
 using test::pumpMessages;
 using test::pumpUntil;
+using test::topWindowsOf;
 using test::waitUntil;
-
-HWND findMainWindow() {
-    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        if (GetPropW(w, L"TarnwickMainWnd")) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
-std::vector<HWND> topWindowsOf(HWND sameProcess, const wchar_t* caption) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(sameProcess, &owner);
-    std::vector<HWND> found;
-    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        wchar_t text[128] = {};
-        GetWindowTextW(w, text, 128);
-        if (pid == owner && IsWindowVisible(w) && (!caption || caption == std::wstring(text))) {
-            found.push_back(w);
-        }
-    }
-    return found;
-}
-
-HWND topWindowOf(HWND sameProcess, const wchar_t* caption) {
-    const std::vector<HWND> all = topWindowsOf(sameProcess, caption);
-    return all.empty() ? nullptr : all.front();
-}
-
-// A message box's text (its static control).
-std::wstring messageText(HWND box) {
-    std::wstring text;
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM out) -> BOOL {
-            wchar_t cls[32] = {};
-            GetClassNameW(child, cls, 31);
-            wchar_t buffer[512] = {};
-            GetWindowTextW(child, buffer, 511);
-            if (lstrcmpiW(cls, L"Static") == 0 && buffer[0]) {
-                *reinterpret_cast<std::wstring*>(out) = buffer;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&text));
-    return text;
-}
 
 // Waits for the program's message box, returns its text and closes it.
 std::wstring takeMessage(HWND process, DWORD timeoutMs = 20000) {
     HWND box = nullptr;
     if (!pumpUntil(
-            [&] { return (box = topWindowOf(process, L"QuilletQQ客服辅助软件")) != nullptr; },
+            [&] { return (box = findWindowOf(process, L"QuilletQQ客服辅助软件")) != nullptr; },
             timeoutMs)) {
         return L"<no message>";
     }
@@ -245,7 +200,7 @@ TEST_F(KbWindowsTest, ManagerFromTheTrayAddsSearchesImportsCancelsAndExports) {
     ASSERT_TRUE(pumpUntil([&] { return !IsWindow(another); }, 10000));
     ASSERT_TRUE(IsWindow(manager));
     if (manager == another) {
-        manager = topWindowOf(main, L"知识库管理");
+        manager = findWindowOf(main, L"知识库管理");
     }
     shot(1);
 
@@ -255,7 +210,7 @@ TEST_F(KbWindowsTest, ManagerFromTheTrayAddsSearchesImportsCancelsAndExports) {
     click(adds[0]);
     HWND names = nullptr;
     ASSERT_TRUE(
-        pumpUntil([&] { return (names = topWindowOf(main, L"分类名称")) != nullptr; }, 10000));
+        pumpUntil([&] { return (names = findWindowOf(main, L"分类名称")) != nullptr; }, 10000));
     SendMessageW(GetDlgItem(names, 1009), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"物流"));
     PostMessageW(names, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(pumpUntil([&] { return !IsWindow(names); }, 10000));
@@ -269,7 +224,7 @@ TEST_F(KbWindowsTest, ManagerFromTheTrayAddsSearchesImportsCancelsAndExports) {
     click(adds[1]);
     HWND answer = nullptr;
     ASSERT_TRUE(pumpUntil(
-        [&] { return (answer = topWindowOf(main, L"知识库问答维护")) != nullptr; }, 10000));
+        [&] { return (answer = findWindowOf(main, L"知识库问答维护")) != nullptr; }, 10000));
     SendMessageW(GetDlgItem(answer, 1005), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"快递"));
     SendMessageW(GetDlgItem(answer, 1006), WM_SETTEXT, 0,
                  reinterpret_cast<LPARAM>(L"默认发中通快递"));

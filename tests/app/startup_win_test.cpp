@@ -7,6 +7,7 @@
 #include "store/data_store.h"
 #include "store/sqlite_conn.h"
 #include "support/input_win.h"
+#include "support/program_win.h"
 #include "support/temp_dir.h"
 #include "update/wine_test_support_win.h"
 
@@ -20,47 +21,17 @@
 namespace quillet {
 namespace {
 
+using test::bringForward;
 using test::Child;
+using test::controlText;
+using test::findDockedPanel;
+using test::findMainWindow;
+using test::findWindowOf;
 using test::HttpCase;
 using test::waitUntil;
 
-HWND findMainWindow() {
-    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        if (GetPropW(w, L"TarnwickMainWnd")) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
 using test::pumpMessages;
 using test::pumpUntil;
-
-// The operator clicks into the chat. (Under Wine the closing splash can leave no foreground
-// window at all, so the click is repeated while waiting.)
-void bringForward(HWND chat) {
-    if (GetForegroundWindow() != chat) {
-        SetForegroundWindow(chat);
-    }
-}
-
-// The docked panel: a shown window of Quillet's process, 27 pixels high, on the chat's bottom.
-HWND findDockedPanel(HWND mainWindow, HWND chat) {
-    DWORD quillet = 0;
-    GetWindowThreadProcessId(mainWindow, &quillet);
-    RECT chatRect{};
-    GetWindowRect(chat, &chatRect);
-    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        RECT r{};
-        if (pid == quillet && w != mainWindow && IsWindowVisible(w) && GetWindowRect(w, &r) &&
-            r.bottom - r.top == 27 && r.top == chatRect.bottom) {
-            return w;
-        }
-    }
-    return nullptr;
-}
 
 class StartupTest : public ::testing::Test {
 protected:
@@ -162,31 +133,6 @@ TEST_F(StartupTest, OneClickReplyFromThePanelReachesTheChat) {
               1);
 }
 
-// A top-level window of that process with that caption.
-HWND findWindowOf(HWND sameProcess, const wchar_t* caption) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(sameProcess, &owner);
-    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        wchar_t text[64] = {};
-        GetWindowTextW(w, text, 64);
-        if (pid == owner && IsWindowVisible(w) && caption == std::wstring(text)) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
-// A control's text, also of another process (asked for with WM_GETTEXT).
-std::wstring windowText(HWND w) {
-    wchar_t text[256] = {};
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(w, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
-                        &copied);
-    return text;
-}
-
 // The operator's road through the search box: click into it, clear it, type a keyword and
 // wait until the popup under it shows `rows` rows.
 ::testing::AssertionResult searchFor(HWND panel, const std::wstring& keyword, int rows) {
@@ -203,14 +149,14 @@ std::wstring windowText(HWND w) {
         [&] {
             GetWindowRect(popup, &r);
             return IsWindowVisible(popup) && r.left != -1000 &&
-                   r.bottom - r.top == 30 * std::min(rows, 3) + 4 && windowText(edit) == keyword;
+                   r.bottom - r.top == 30 * std::min(rows, 3) + 4 && controlText(edit) == keyword;
         },
         10000);
     if (shown) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure()
-           << "box shows \"" << win::narrow(windowText(edit)) << "\", popup "
+           << "box shows \"" << win::narrow(controlText(edit)) << "\", popup "
            << (IsWindowVisible(popup) ? "shown" : "hidden") << " at " << r.left << "," << r.top
            << " " << r.right - r.left << "x" << r.bottom - r.top << ", focus in "
            << GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
@@ -257,7 +203,7 @@ TEST_F(StartupTest, SearchBoxPastesTheChosenAnswerIntoTheChat) {
     HWND edit = test::panelSearchEdit(panel);
     ASSERT_NE(edit, nullptr);
     const std::wstring cue = L"输入关键字或拼音搜索;键盘上,下按键可选择答案";
-    EXPECT_EQ(windowText(edit), cue);
+    EXPECT_EQ(controlText(edit), cue);
 
     // What was pasted into the chat so far, waiting until there are `count` pastes. (The
     // release of Enter may reach the chat once the paste has brought it forward; a key-up
@@ -294,7 +240,7 @@ TEST_F(StartupTest, SearchBoxPastesTheChosenAnswerIntoTheChat) {
 
     // Escape brings the cue text back.
     test::pressKey(VK_ESCAPE);
-    EXPECT_TRUE(pumpUntil([&] { return windowText(edit) == cue; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return controlText(edit) == cue; }, 5000));
 
     // Nothing matches: the second row pastes what was typed.
     ASSERT_TRUE(searchFor(panel, L"zzq", 3));
@@ -499,21 +445,7 @@ TEST_F(StartupTest, SecondCopyWithoutAFirstWindowSaysItIsRunning) {
     HWND box = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] { return (box = FindWindowW(nullptr, L"mardle_client_mutex")) != nullptr; }, 30000));
-    std::wstring text;
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM found) -> BOOL {
-            wchar_t buffer[256] = {};
-            GetWindowTextW(child, buffer, 255);
-            wchar_t cls[32] = {};
-            GetClassNameW(child, cls, 31);
-            if (lstrcmpiW(cls, L"Static") == 0 && buffer[0]) {
-                *reinterpret_cast<std::wstring*>(found) = buffer;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&text));
+    const std::wstring text = test::messageText(box);
     EXPECT_EQ(text, L"Quillet已经运行，不用再次启动。");
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(second.waitFor(20000));

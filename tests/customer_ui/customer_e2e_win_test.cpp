@@ -6,6 +6,7 @@
 #include "store/date_time.h"
 #include "store/sqlite_conn.h"
 #include "support/input_win.h"
+#include "support/program_win.h"
 #include "support/temp_dir.h"
 #include "update/wine_test_support_win.h"
 
@@ -18,55 +19,16 @@ namespace quillet {
 namespace {
 
 using test::Child;
+using test::controlText;
+using test::findDockedPanel;
+using test::findMainWindow;
+using test::findWindowOf;
 using test::HttpCase;
 using test::pumpUntil;
 using test::waitUntil;
 
-HWND findMainWindow() {
-    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        if (GetPropW(w, L"TarnwickMainWnd")) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
-// A shown top-level window of that process with that caption.
-HWND findWindowOf(HWND sameProcess, const wchar_t* caption) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(sameProcess, &owner);
-    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        wchar_t text[64] = {};
-        GetWindowTextW(w, text, 64);
-        if (pid == owner && IsWindowVisible(w) && caption == std::wstring(text)) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
 int countWindowsOf(HWND sameProcess, const wchar_t* caption) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(sameProcess, &owner);
-    int n = 0;
-    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        wchar_t text[64] = {};
-        GetWindowTextW(w, text, 64);
-        n += pid == owner && IsWindowVisible(w) && caption == std::wstring(text) ? 1 : 0;
-    }
-    return n;
-}
-
-std::wstring textOf(HWND w) {
-    wchar_t text[512] = {};
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(w, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
-                        &copied);
-    return text;
+    return static_cast<int>(test::topWindowsOf(sameProcess, caption).size());
 }
 
 void setText(HWND w, const std::wstring& text) {
@@ -93,24 +55,6 @@ HWND findChild(HWND parent, int id) {
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
-}
-
-// The docked panel: a shown window of the process, 27 pixels high, on the chat's bottom.
-HWND findDockedPanel(HWND mainWindow, HWND chat) {
-    DWORD quillet = 0;
-    GetWindowThreadProcessId(mainWindow, &quillet);
-    RECT chatRect{};
-    GetWindowRect(chat, &chatRect);
-    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        RECT r{};
-        if (pid == quillet && w != mainWindow && IsWindowVisible(w) && GetWindowRect(w, &r) &&
-            r.bottom - r.top == 27 && r.top == chatRect.bottom) {
-            return w;
-        }
-    }
-    return nullptr;
 }
 
 // A screenshot of the display when the test runs with QUILLET_SHOT_DIR set.
@@ -195,10 +139,10 @@ TEST_F(CustomerWindowsTest, NoteButtonOpensTheNewNoteWindowForThePeer) {
     HWND note = nullptr;
     ASSERT_TRUE(
         pumpUntil([&] { return (note = findWindowOf(main, L"添加备注")) != nullptr; }, 15000));
-    EXPECT_EQ(textOf(GetDlgItem(note, 1007)), L"阿明(10001)[默认分类]");
+    EXPECT_EQ(controlText(GetDlgItem(note, 1007)), L"阿明(10001)[默认分类]");
     setText(GetDlgItem(note, 1030), L"客户说 it's 急 100%");
     PostMessageW(note, WM_COMMAND, 1002, 0); // "添加备注"
-    ASSERT_TRUE(pumpUntil([&] { return textOf(GetDlgItem(note, 1030)).empty(); }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return controlText(GetDlgItem(note, 1030)).empty(); }, 15000));
     screenshot("new_note_window");
 
     // "用户": the customer dialog for the same peer, loaded; "新增用户" from the tray: empty.
@@ -215,15 +159,15 @@ TEST_F(CustomerWindowsTest, NoteButtonOpensTheNewNoteWindowForThePeer) {
     HWND customer = nullptr;
     ASSERT_TRUE(
         pumpUntil([&] { return (customer = findWindowOf(main, L"客户信息")) != nullptr; }, 15000));
-    EXPECT_EQ(textOf(GetDlgItem(customer, 1010)), L"10001");
-    EXPECT_EQ(textOf(GetDlgItem(customer, 1009)), L"阿明");
+    EXPECT_EQ(controlText(GetDlgItem(customer, 1010)), L"10001");
+    EXPECT_EQ(controlText(GetDlgItem(customer, 1009)), L"阿明");
     screenshot("customer_dialog");
     PostMessageW(customer, WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(pumpUntil([&] { return !IsWindow(customer); }, 10000));
     PostMessageW(main, WM_COMMAND, 32784, 0);
     ASSERT_TRUE(
         pumpUntil([&] { return (customer = findWindowOf(main, L"客户信息")) != nullptr; }, 15000));
-    EXPECT_EQ(textOf(GetDlgItem(customer, 1010)), L"");
+    EXPECT_EQ(controlText(GetDlgItem(customer, 1010)), L"");
     PostMessageW(customer, WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(pumpUntil([&] { return !IsWindow(customer); }, 10000));
 
@@ -262,7 +206,7 @@ TEST_F(CustomerWindowsTest, NoteButtonAsksForTheQqNumberWhenTheTitleNamesNoOne) 
     HWND note = nullptr;
     ASSERT_TRUE(
         pumpUntil([&] { return (note = findWindowOf(main, L"添加备注")) != nullptr; }, 15000));
-    EXPECT_EQ(textOf(GetDlgItem(note, 1007)), L"正在输入(123456)");
+    EXPECT_EQ(controlText(GetDlgItem(note, 1007)), L"正在输入(123456)");
     quit(quillet, main);
 }
 
@@ -314,8 +258,8 @@ TEST_F(CustomerWindowsTest, ReminderPopsUpWhenDueAndIsMarkedHandled) {
     EXPECT_EQ(r.right, work.right - 18);
     EXPECT_EQ(r.bottom, work.bottom - 10);
     EXPECT_TRUE(GetWindowLongPtrW(popup, GWL_EXSTYLE) & WS_EX_TOPMOST);
-    EXPECT_EQ(textOf(GetDlgItem(popup, 1007)), L"20002");
-    EXPECT_EQ(textOf(GetDlgItem(popup, 1030)), L"回电话给小红");
+    EXPECT_EQ(controlText(GetDlgItem(popup, 1007)), L"20002");
+    EXPECT_EQ(controlText(GetDlgItem(popup, 1030)), L"回电话给小红");
     screenshot("reminder_popup");
 
     PostMessageW(popup, WM_COMMAND, IDOK, 0); // "我知道了,已处理"
@@ -339,7 +283,7 @@ TEST_F(CustomerWindowsTest, RemindLaterQueuesTheNoteAgain) {
     HWND later = nullptr;
     ASSERT_TRUE(pumpUntil(
         [&] { return (later = findWindowOf(main, L"重新设置提醒时间")) != nullptr; }, 10000));
-    EXPECT_EQ(textOf(GetDlgItem(later, 1032)).size(), 19u);
+    EXPECT_EQ(controlText(GetDlgItem(later, 1032)).size(), 19u);
     // The old time is refused.
     PostMessageW(later, WM_COMMAND, IDOK, 0);
     HWND box = nullptr;
