@@ -265,10 +265,23 @@ TEST_F(KbWindowsTest, ManagerFromTheTrayAddsSearchesImportsCancelsAndExports) {
     EXPECT_EQ(events[2], "SEND\t默认发中通快递");
 
     // Alt+S with an empty keyword asks for one; with a keyword it searches.
-    SetForegroundWindow(manager);
-    ASSERT_TRUE(pumpUntil([&] { return GetForegroundWindow() == manager; }, 10000));
-    SendMessageW(GetDlgItem(manager, 1011), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
-    test::clickInto(GetDlgItem(manager, 1011));
+    const HWND keywordEdit = GetDlgItem(manager, 1011);
+    SendMessageW(keywordEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    // The operator clicks into the keyword box until it has the keyboard (under load the
+    // reply just sent may still be bringing the chat forward).
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            GetGUIThreadInfo(GetWindowThreadProcessId(manager, nullptr), &info);
+            if (GetForegroundWindow() == manager && info.hwndFocus == keywordEdit) {
+                return true;
+            }
+            SetForegroundWindow(manager);
+            test::clickInto(keywordEdit);
+            return false;
+        },
+        10000));
     test::sendKey(VK_MENU, false);
     test::pressKey('S');
     test::sendKey(VK_MENU, true);
