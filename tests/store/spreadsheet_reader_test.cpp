@@ -1,8 +1,8 @@
 // Reading workbooks: every format gives the same used range; bad files are refused, never half
 // read.
+#include "platform/text.h"
 #include "spreadsheet_fixtures.h"
 #include "store/workbook_formats.h"
-#include "platform/text.h"
 #include "store/workbook_reader.h"
 #include "support/temp_dir.h"
 
