@@ -141,7 +141,24 @@ TEST_F(StartupTest, OneClickReplyFromThePanelReachesTheChat) {
     if (!edit || !popup) {
         return ::testing::AssertionFailure() << "no search box";
     }
-    test::clickInto(edit);
+    // The operator clicks into the box until it has the keyboard (a follower docking in the
+    // same moment may still be taking the foreground).
+    const bool focused = pumpUntil(
+        [&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            GetGUIThreadInfo(GetWindowThreadProcessId(edit, nullptr), &info);
+            if (info.hwndFocus == edit && GetForegroundWindow() == GetAncestor(edit, GA_ROOT)) {
+                return true;
+            }
+            test::clickInto(edit);
+            pumpMessages(150);
+            return false;
+        },
+        10000);
+    if (!focused) {
+        return ::testing::AssertionFailure() << "the search box never took the keyboard";
+    }
     test::pressKey(VK_ESCAPE);
     test::typeText(keyword);
     RECT r{};
