@@ -15,16 +15,25 @@ int SplitterModel::Clamped(int width, int height) const {
 }
 
 Rect SplitterModel::FirstPane(int width, int height) const {
+    if (firstHidden_) {
+        return {0, 0, 0, 0};
+    }
     const int p = Clamped(width, height);
     return vertical_ ? Rect{0, 0, p, height} : Rect{0, 0, width, p};
 }
 
 Rect SplitterModel::Bar(int width, int height) const {
+    if (firstHidden_) {
+        return {0, 0, 0, 0};
+    }
     const int p = Clamped(width, height);
     return vertical_ ? Rect{p, 0, p + bar_, height} : Rect{0, p, width, p + bar_};
 }
 
 Rect SplitterModel::SecondPane(int width, int height) const {
+    if (firstHidden_) {
+        return {0, 0, std::max(0, width), std::max(0, height)};
+    }
     const int p = Clamped(width, height) + bar_;
     return vertical_ ? Rect{p, 0, std::max(p, width), height}
                      : Rect{0, p, width, std::max(p, height)};

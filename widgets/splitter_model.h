@@ -23,8 +23,18 @@ public:
     Rect Bar(int width, int height) const;
     Rect SecondPane(int width, int height) const;
     bool OnBar(int x, int y, int width, int height) const {
-        return Bar(width, height).contains(x, y);
+        return !firstHidden_ && Bar(width, height).contains(x, y);
     }
+
+    // With the first pane hidden the second takes the whole window; there is no bar to take,
+    // and the position is kept for when the first pane comes back.
+    void SetFirstPaneHidden(bool hidden) {
+        firstHidden_ = hidden;
+        if (hidden) {
+            dragging_ = false;
+        }
+    }
+    bool FirstPaneHidden() const { return firstHidden_; }
 
     // Dragging: the press on the bar, the move (returns the new position), the release.
     bool BeginDrag(int x, int y, int width, int height);
@@ -38,6 +48,7 @@ private:
     int minPane_;
     int pos_ = 0;
     bool dragging_ = false;
+    bool firstHidden_ = false;
     int grab_ = 0; // where in the bar it was taken
 };
 

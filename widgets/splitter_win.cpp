@@ -50,7 +50,27 @@ void CMySplitterImpl::SetPanes(HWND first, HWND second) {
             ::SetParent(pane, hwnd_);
         }
     }
+    if (first_ && model_.FirstPaneHidden()) {
+        ::ShowWindow(first_, SW_HIDE);
+    }
     layout();
+}
+
+void CMySplitterImpl::SetFirstPaneHidden(bool hidden) {
+    if (hidden == model_.FirstPaneHidden()) {
+        return;
+    }
+    if (hidden && model_.Dragging() && hwnd_ && ::GetCapture() == hwnd_) {
+        ::ReleaseCapture();
+    }
+    model_.SetFirstPaneHidden(hidden);
+    if (first_) {
+        ::ShowWindow(first_, hidden ? SW_HIDE : SW_SHOWNA);
+    }
+    layout();
+    if (hwnd_) {
+        ::InvalidateRect(hwnd_, nullptr, TRUE);
+    }
 }
 
 void CMySplitterImpl::SetSplitterPos(int pixels) {
@@ -68,7 +88,7 @@ void CMySplitterImpl::layout() {
     const int w = client.right;
     const int h = client.bottom;
     const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
-    if (first_) {
+    if (first_ && !model_.FirstPaneHidden()) {
         const Rect r = model_.FirstPane(w, h);
         ::SetWindowPos(first_, nullptr, r.left, r.top, r.width(), r.height(), flags);
     }
@@ -81,6 +101,9 @@ void CMySplitterImpl::layout() {
 }
 
 void CMySplitterImpl::paintBar(HDC dc) {
+    if (model_.FirstPaneHidden()) {
+        return;
+    }
     RECT client{};
     ::GetClientRect(hwnd_, &client);
     RECT bar = toRect(model_.Bar(client.right, client.bottom));

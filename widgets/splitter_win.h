@@ -9,7 +9,8 @@ namespace quillet::widgets {
 
 class CMySplitterImpl {
 public:
-    explicit CMySplitterImpl(bool vertical) : model_(vertical) {}
+    // barWidth: the bar's thickness in pixels.
+    explicit CMySplitterImpl(bool vertical, int barWidth = 4) : model_(vertical, barWidth) {}
     ~CMySplitterImpl();
     CMySplitterImpl(const CMySplitterImpl&) = delete;
     CMySplitterImpl& operator=(const CMySplitterImpl&) = delete;
@@ -21,6 +22,10 @@ public:
     // The bar's position in pixels; also what a double click on the bar returns to.
     void SetSplitterPos(int pixels);
     int SplitterPos() const { return model_.Position(); }
+    // Hides (shows again) the first pane and the bar; the second pane takes the whole window
+    // meanwhile, and the bar comes back where it was.
+    void SetFirstPaneHidden(bool hidden);
+    bool FirstPaneHidden() const { return model_.FirstPaneHidden(); }
     const SplitterModel& Model() const { return model_; }
 
     static constexpr const wchar_t* kClassName = L"QuilletSplitter";

@@ -23,36 +23,10 @@ enum : int {
     kKeyword = 1025,
     kTimed = 1031,
     kSplitterId = 1050,
+    kRightSplitterId = 1051,
 };
 constexpr int kLeftWidth = 150;
 constexpr int kTopPaneHeight = 150;
-constexpr int kBar = 8;
-constexpr const wchar_t* kRightClass = L"QuilletUserRemarkManageView";
-
-LRESULT CALLBACK rightViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SIZE) {
-        if (auto* frame =
-                reinterpret_cast<CRemarkViewDlg*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
-            frame->LayoutRight();
-        }
-        return 0;
-    }
-    return ::DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-bool registerRightView() {
-    static const bool registered = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = rightViewProc;
-        wc.hInstance = quillet::win::moduleInstance();
-        wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kRightClass;
-        return ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-    }();
-    return registered;
-}
 
 void addComboText(HWND dialog, int id, const wchar_t* text) {
     ::SendDlgItemMessageW(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
@@ -89,20 +63,17 @@ void CRemarkViewDlg::onInit() {
     RECT client{};
     ::GetClientRect(dlg, &client);
     splitter_.Create(dlg, {0, kSearchBarHeight, client.right, client.bottom}, kSplitterId);
-    registerRightView();
-    right_ =
-        ::CreateWindowExW(0, kRightClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10,
-                          10, splitter_.hwnd(), nullptr, quillet::win::moduleInstance(), nullptr);
-    ::SetWindowLongPtrW(right_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    right_.Create(splitter_.hwnd(), {0, 0, 10, 10}, kRightSplitterId);
     left_.createModeless(splitter_.hwnd(), CLeftUserSortDlg::kTemplate);
-    customers_.createModeless(right_, CRightUserListDlg::kTemplate);
-    notes_.createModeless(right_, CRightUserRemarkListDlg::kTemplate);
+    customers_.createModeless(right_.hwnd(), CRightUserListDlg::kTemplate);
+    notes_.createModeless(right_.hwnd(), CRightUserRemarkListDlg::kTemplate);
     for (HWND pane : {left_.hwnd(), customers_.hwnd(), notes_.hwnd()}) {
         ::ShowWindow(pane, SW_SHOW);
     }
-    splitter_.SetPanes(left_.hwnd(), right_);
+    right_.SetPanes(customers_.hwnd(), notes_.hwnd());
+    right_.SetSplitterPos(kTopPaneHeight);
+    splitter_.SetPanes(left_.hwnd(), right_.hwnd());
     splitter_.SetSplitterPos(kLeftWidth);
-    LayoutRight();
     left_.Load();
     showCategory(left_.CurrentCategory());
 }
@@ -114,35 +85,13 @@ void CRemarkViewDlg::layout(int width, int height) {
     }
 }
 
-void CRemarkViewDlg::LayoutRight() {
-    if (!right_ || !customers_.hwnd() || !notes_.hwnd()) {
-        return;
-    }
-    RECT r{};
-    ::GetClientRect(right_, &r);
-    if (customersShown_) {
-        ::ShowWindow(customers_.hwnd(), SW_SHOW);
-        ::SetWindowPos(customers_.hwnd(), nullptr, 0, 0, r.right, kTopPaneHeight,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
-        ::SetWindowPos(notes_.hwnd(), nullptr, 0, kTopPaneHeight + kBar, r.right,
-                       std::max(0L, r.bottom - kTopPaneHeight - kBar),
-                       SWP_NOZORDER | SWP_NOACTIVATE);
-    } else {
-        ::ShowWindow(customers_.hwnd(), SW_HIDE);
-        ::SetWindowPos(notes_.hwnd(), nullptr, 0, 0, r.right, r.bottom,
-                       SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-}
-
 void CRemarkViewDlg::ShowCustomers(const std::string& sql) {
-    customersShown_ = true;
-    LayoutRight();
+    right_.SetFirstPaneHidden(false);
     customers_.ShowCustomers(sql);
 }
 
 void CRemarkViewDlg::ShowNotes(const std::string& sql, int mode) {
-    customersShown_ = false;
-    LayoutRight();
+    right_.SetFirstPaneHidden(true);
     notes_.ShowNotes(sql, mode);
 }
 

@@ -103,14 +103,14 @@ public:
     // Customers and notes both shown, or the notes alone.
     void ShowCustomers(const std::string& sql);
     void ShowNotes(const std::string& sql, int mode);
-    void LayoutRight();
 
 protected:
     std::optional<LRESULT> onMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void onFinalMessage() override { delete this; }
 
 private:
-    CRemarkViewDlg() : left_(*this), customers_(*this), splitter_(true) {}
+    CRemarkViewDlg()
+        : left_(*this), customers_(*this), splitter_(true, kBar), right_(false, kBar) {}
     void onInit();
     void layout(int width, int height);
     void showCategory(int cateId);
@@ -121,9 +121,9 @@ private:
     CLeftUserSortDlg left_;
     CRightUserListDlg customers_;
     CRightUserRemarkListDlg notes_;
-    widgets::CMySplitterImpl splitter_;
-    HWND right_ = nullptr; // CUserRemarkManageView: customers over notes
-    bool customersShown_ = true;
+    static constexpr int kBar = 8;
+    widgets::CMySplitterImpl splitter_; // CUserManageView: categories beside the right pane
+    widgets::CMySplitterImpl right_;    // CUserRemarkManageView: customers over notes
 };
 
 } // namespace quillet::customer

@@ -284,5 +284,48 @@ TEST(SplitterWindow, PanesFollowTheBarWhenItIsDragged) {
     EXPECT_EQ(width(left), 150);
 }
 
+TEST(SplitterWindow, AHorizontalSplitterHidesItsTopPaneAndBringsItBackWhereItWas) {
+    Owner owner;
+    CMySplitterImpl splitter(false, 8);
+    ASSERT_NE(splitter.Create(owner.hwnd(), {0, 0, 400, 300}, 9), nullptr);
+    HWND top = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, owner.hwnd(),
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND bottom = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1,
+                                  owner.hwnd(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    splitter.SetPanes(top, bottom);
+    splitter.SetSplitterPos(150);
+    const auto rectIn = [&](HWND w) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        MapWindowPoints(nullptr, splitter.hwnd(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    EXPECT_EQ(rectIn(top).bottom, 150);
+    EXPECT_EQ(rectIn(bottom).top, 158);
+
+    // Dragging the 8-pixel bar moves both panes.
+    SendMessageW(splitter.hwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM(100, 154));
+    SendMessageW(splitter.hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 204));
+    SendMessageW(splitter.hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(100, 204));
+    EXPECT_EQ(rectIn(top).bottom, 200);
+    EXPECT_EQ(rectIn(bottom).top, 208);
+
+    splitter.SetFirstPaneHidden(true);
+    const auto shown = [](HWND w) { return (GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE) != 0; };
+    EXPECT_FALSE(shown(top));
+    EXPECT_EQ(rectIn(bottom).top, 0);
+    EXPECT_EQ(rectIn(bottom).bottom, 300);
+    // Where the bar was there is nothing to drag.
+    SendMessageW(splitter.hwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM(100, 204));
+    SendMessageW(splitter.hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 100));
+    SendMessageW(splitter.hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(100, 100));
+    EXPECT_EQ(splitter.SplitterPos(), 200);
+
+    splitter.SetFirstPaneHidden(false);
+    EXPECT_TRUE(shown(top));
+    EXPECT_EQ(rectIn(top).bottom, 200);
+    EXPECT_EQ(rectIn(bottom).top, 208);
+}
+
 } // namespace
 } // namespace quillet::widgets

@@ -48,5 +48,27 @@ TEST(SplitterModel, DraggingStartsOnlyOnTheBarAndKeepsTheGrip) {
     EXPECT_EQ(s.Position(), 576);
 }
 
+TEST(SplitterModel, AHiddenFirstPaneGivesTheSecondTheWholeWindowUntilItComesBack) {
+    SplitterModel s(false, 8);
+    s.SetPosition(150);
+    ASSERT_TRUE(s.BeginDrag(10, 152, 500, 400));
+    s.SetFirstPaneHidden(true);
+    EXPECT_TRUE(s.FirstPaneHidden());
+    EXPECT_FALSE(s.Dragging()); // a drag in progress ends with its bar
+    EXPECT_EQ(s.FirstPane(500, 400).width() * s.FirstPane(500, 400).height(), 0);
+    EXPECT_EQ(s.SecondPane(500, 400), (Rect{0, 0, 500, 400}));
+    // Nothing to take where the bar was.
+    EXPECT_FALSE(s.OnBar(10, 152, 500, 400));
+    EXPECT_FALSE(s.BeginDrag(10, 152, 500, 400));
+    EXPECT_EQ(s.DragTo(10, 300, 500, 400), 150);
+
+    s.SetFirstPaneHidden(false);
+    EXPECT_EQ(s.FirstPane(500, 400), (Rect{0, 0, 500, 150}));
+    EXPECT_EQ(s.Bar(500, 400), (Rect{0, 150, 500, 158}));
+    EXPECT_EQ(s.SecondPane(500, 400), (Rect{0, 158, 500, 400}));
+    ASSERT_TRUE(s.BeginDrag(10, 152, 500, 400));
+    EXPECT_EQ(s.DragTo(10, 252, 500, 400), 250);
+}
+
 } // namespace
 } // namespace quillet::widgets
