@@ -7,9 +7,12 @@
 #include "widgets/meta_list_box_win.h"
 #include "widgets/splitter_win.h"
 
+#include <commctrl.h>
+
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quillet::customer {
 
@@ -76,8 +79,11 @@ protected:
 private:
     void onInit();
     void layout();
-    void insertRow(int at, const CustomerRow& row);
-    void setCells(int row, const std::wstring cells[6]);
+    // The list view holds no rows of its own: it asks for the cells it paints.
+    void fillCell(NMLVDISPINFOW& info) const;
+    // Tells the list view how many rows there are now; `select` (or none: -1) is the selected
+    // and focused row afterwards. Selection changes made here show no notes.
+    void resetRows(int select);
     void showNotesOf(int row);
     void addCustomer();
     void editCustomer();
@@ -86,6 +92,8 @@ private:
     void chat();
     HWND list() const { return ::GetDlgItem(hwnd(), kList); }
     CRemarkViewDlg& frame_;
+    std::vector<CustomerRow> rows_;
+    bool resetting_ = false;
 };
 
 class CRemarkViewDlg : public quillet::win::Dialog {

@@ -11,6 +11,8 @@
 #include "skin/skin_ids.h"
 #include "store/data_store.h"
 
+#include <algorithm>
+
 namespace quillet::customer {
 
 namespace {
@@ -266,63 +268,59 @@ void CRightUserListDlg::layout() {
 }
 
 int CRightUserListDlg::RowCount() const {
-    return ListView_GetItemCount(list());
+    return static_cast<int>(rows_.size());
 }
 
 int CRightUserListDlg::SelectedRow() const {
-    return ListView_GetNextItem(list(), -1, LVNI_SELECTED);
+    const int row = ListView_GetNextItem(list(), -1, LVNI_SELECTED);
+    return row >= 0 && row < RowCount() ? row : -1;
 }
 
 std::wstring CRightUserListDlg::Cell(int row, int column) const {
-    wchar_t text[1024] = L"";
-    ListView_GetItemText(list(), row, column, text, 1024);
-    return text;
+    if (row < 0 || row >= RowCount()) {
+        return {};
+    }
+    const CustomerRow& c = rows_[static_cast<std::size_t>(row)];
+    const std::wstring* cells[6] = {&c.qq, &c.nick, &c.company, &c.mobile, &c.email, &c.remark};
+    return column >= 0 && column < 6 ? *cells[column] : std::wstring();
 }
 
 int CRightUserListDlg::UserIdAt(int row) const {
-    LVITEMW item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = row;
-    return ListView_GetItem(list(), &item) ? static_cast<int>(item.lParam) : -1;
+    return row >= 0 && row < RowCount() ? rows_[static_cast<std::size_t>(row)].userId : -1;
 }
 
-void CRightUserListDlg::setCells(int row, const std::wstring cells[6]) {
-    for (int i = 1; i < 6; ++i) {
-        ListView_SetItemText(list(), row, i, const_cast<wchar_t*>(cells[i].c_str()));
+void CRightUserListDlg::fillCell(NMLVDISPINFOW& info) const {
+    if (!(info.item.mask & LVIF_TEXT) || !info.item.pszText || info.item.cchTextMax <= 0) {
+        return;
     }
+    const std::wstring text = Cell(info.item.iItem, info.item.iSubItem);
+    const std::size_t room = static_cast<std::size_t>(info.item.cchTextMax) - 1;
+    const std::size_t n = std::min(text.size(), room);
+    text.copy(info.item.pszText, n);
+    info.item.pszText[n] = L'\0';
 }
 
-void CRightUserListDlg::insertRow(int at, const CustomerRow& row) {
-    LVITEMW item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = at;
-    item.pszText = const_cast<wchar_t*>(row.qq.c_str());
-    item.lParam = row.userId;
-    const int index = ListView_InsertItem(list(), &item);
-    const std::wstring cells[6] = {row.qq,     row.nick,  row.company,
-                                   row.mobile, row.email, row.remark};
-    setCells(index, cells);
+void CRightUserListDlg::resetRows(int select) {
+    HWND lv = list();
+    resetting_ = true;
+    ListView_SetItemState(lv, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemCountEx(lv, RowCount(), LVSICF_NOSCROLL);
+    if (select >= 0 && select < RowCount()) {
+        ListView_SetItemState(lv, select, LVIS_SELECTED | LVIS_FOCUSED,
+                              LVIS_SELECTED | LVIS_FOCUSED);
+    }
+    resetting_ = false;
+    ::InvalidateRect(lv, nullptr, TRUE);
 }
 
 void CRightUserListDlg::ShowCustomers(const std::string& sql) {
-    HWND lv = list();
-    const std::vector<CustomerRow> rows = queryCustomers(quillet::win::app().store, sql);
-    // One repaint for the whole fill, and room made once.
-    ::SendMessageW(lv, WM_SETREDRAW, FALSE, 0);
-    ListView_DeleteAllItems(lv);
-    ListView_SetItemCount(lv, static_cast<int>(rows.size()));
-    int i = 0;
-    for (const CustomerRow& row : rows) {
-        insertRow(i, row);
-        ++i;
-    }
-    ::SendMessageW(lv, WM_SETREDRAW, TRUE, 0);
-    ::InvalidateRect(lv, nullptr, TRUE);
-    if (rows.empty()) {
+    rows_ = queryCustomers(quillet::win::app().store, sql);
+    resetRows(rows_.empty() ? -1 : 0);
+    if (rows_.empty()) {
         frame_.Notes().Empty();
         return;
     }
-    ListView_SetItemState(lv, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_EnsureVisible(list(), 0, FALSE);
     showNotesOf(0);
 }
 
@@ -339,8 +337,10 @@ void CRightUserListDlg::addCustomer() {
         const std::vector<CustomerRow> rows = queryCustomers(
             quillet::win::app().store, " select * from T_Corvel_Customer_Info where qq = " +
                                            sqlQuote(wideToUtf8(dialog.savedQq)));
-        for (const CustomerRow& row : rows) {
-            insertRow(0, row);
+        if (!rows.empty()) {
+            const int selected = SelectedRow();
+            rows_.insert(rows_.begin(), rows.begin(), rows.end());
+            resetRows(selected < 0 ? -1 : selected + static_cast<int>(rows.size()));
         }
     }
 }
@@ -358,10 +358,17 @@ void CRightUserListDlg::editCustomer() {
     if (dialog.Run(::GetAncestor(hwnd(), GA_ROOT)) != IDOK) {
         return;
     }
-    ListView_SetItemText(list(), row, 0, const_cast<wchar_t*>(dialog.savedQq.c_str()));
-    const std::wstring cells[6] = {dialog.savedQq,     dialog.savedNick,  dialog.savedCompany,
-                                   dialog.savedMobile, dialog.savedEmail, dialog.savedRemark};
-    setCells(row, cells);
+    if (row >= RowCount()) {
+        return;
+    }
+    CustomerRow& c = rows_[static_cast<std::size_t>(row)];
+    c.qq = dialog.savedQq;
+    c.nick = dialog.savedNick;
+    c.company = dialog.savedCompany;
+    c.mobile = dialog.savedMobile;
+    c.email = dialog.savedEmail;
+    c.remark = dialog.savedRemark;
+    ListView_RedrawItems(list(), row, row);
 }
 
 void CRightUserListDlg::deleteCustomer() {
@@ -379,7 +386,10 @@ void CRightUserListDlg::deleteCustomer() {
         store->deleteCustomer(UserIdAt(row));
     }
     frame_.Notes().Empty();
-    ListView_DeleteItem(list(), row);
+    if (row < RowCount()) {
+        rows_.erase(rows_.begin() + row);
+    }
+    resetRows(-1);
 }
 
 void CRightUserListDlg::addNote() {
@@ -426,10 +436,12 @@ std::optional<LRESULT> CRightUserListDlg::onMessage(UINT message, WPARAM wParam,
         if (header->idFrom != static_cast<UINT_PTR>(kList)) {
             return std::nullopt;
         }
-        if (header->code == LVN_ITEMCHANGED) {
+        if (header->code == LVN_GETDISPINFOW) {
+            fillCell(*reinterpret_cast<NMLVDISPINFOW*>(lParam));
+        } else if (header->code == LVN_ITEMCHANGED) {
             const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
-            if ((change->uChanged & LVIF_STATE) && (change->uNewState & LVIS_FOCUSED) &&
-                !(change->uOldState & LVIS_FOCUSED)) {
+            if (!resetting_ && change->iItem >= 0 && (change->uChanged & LVIF_STATE) &&
+                (change->uNewState & LVIS_FOCUSED) && !(change->uOldState & LVIS_FOCUSED)) {
                 showNotesOf(change->iItem);
             }
         } else if (header->code == NM_DBLCLK) {
