@@ -391,12 +391,19 @@ void NewNoteForm::SwitchTo(DataStore* store, int id, const std::wstring& newQq,
     userId = id;
     qq = newQq;
     nick = newNick;
+    picked_ = false;
     loadCustomer(store);
+}
+
+void NewNoteForm::Pick(DataStore* store, int id, const std::wstring& newQq,
+                       const std::wstring& newNick) {
+    SwitchTo(store, id, newQq, newNick);
+    picked_ = true;
 }
 
 std::wstring NewNoteForm::Label() const {
     std::wstring label = nick + L"(" + qq + L")";
-    if (found_) {
+    if (found_ && !picked_) {
         label += L"[" + category_ + L"]";
     }
     return label;

@@ -152,9 +152,12 @@ public:
     // Finds the customer (by UserID, else by nick) and reads its QQ number, description and
     // category.
     void Open(DataStore* store);
-    // Picks another customer.
+    // Another customer (after the customer dialog saved it): its row is read again.
     void SwitchTo(DataStore* store, int userId, const std::wstring& qq, const std::wstring& nick);
-    // nick(qq), followed by [category] when the customer's row was found.
+    // The customer chosen in the picker: as SwitchTo, but the label is nick(qq) alone.
+    void Pick(DataStore* store, int userId, const std::wstring& qq, const std::wstring& nick);
+    // nick(qq), followed by [category] when the customer's row was found (and it was not
+    // chosen in the picker).
     std::wstring Label() const;
     std::wstring GroupName() const { return L"用户备注：" + remark_; }
     std::vector<NoteRow> Notes(DataStore* store) const;
@@ -175,6 +178,7 @@ private:
     std::wstring remark_;
     std::wstring category_;
     bool found_ = false;
+    bool picked_ = false;
 };
 
 // ---------------------------------------------------------------- reminders

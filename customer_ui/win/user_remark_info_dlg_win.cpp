@@ -142,8 +142,7 @@ void CUserRemarkInfoDlg::pickCustomer() {
     if (picker.Run(hwnd()) != IDOK) {
         return;
     }
-    form_.SwitchTo(quillet::win::app().store, picker.pickedUserId, picker.pickedQq,
-                   picker.pickedNick);
+    form_.Pick(quillet::win::app().store, picker.pickedUserId, picker.pickedQq, picker.pickedNick);
     showLabel();
     notes_.Clear();
     notes_.AddGroup(win::makeGroup(kGroup, noteHeader(0, 0)));

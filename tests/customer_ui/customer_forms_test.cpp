@@ -203,6 +203,14 @@ TEST_F(CustomerFormsTest, NewNoteTakesTheExistingCustomersIdAndKeepsItsNick) {
         EXPECT_EQ(added.note->userId, user);
         EXPECT_EQ(added.note->remark, L"O'Brien's note");
         ASSERT_EQ(form.Notes(&s).size(), 1u);
+        // Picked in the picker: nick(qq) alone; its own notes and description.
+        const int other = addCustomer("30003", "别人");
+        form.Pick(&s, other, L"30003", L"别人");
+        EXPECT_EQ(form.Label(), L"别人(30003)");
+        EXPECT_TRUE(form.Notes(&s).empty());
+        // Back through the customer dialog: the category shows again.
+        form.SwitchTo(&s, user, L"10001", L"老客户");
+        EXPECT_EQ(form.Label(), L"老客户(10001)[默认分类]");
     }
     {
         // Opened by the note manager: UserID only, no nick.
@@ -230,7 +238,7 @@ TEST_F(CustomerFormsTest, NewNoteTakesTheExistingCustomersIdAndKeepsItsNick) {
         EXPECT_EQ(form.userId, added.note->userId);
         EXPECT_EQ(form.Notes(&s).size(), 1u);
     }
-    EXPECT_EQ(scalar("select count(*) from T_Corvel_Customer_Info"), 2);
+    EXPECT_EQ(scalar("select count(*) from T_Corvel_Customer_Info"), 3);
 }
 
 TEST_F(CustomerFormsTest, ReminderTransitions) {
