@@ -194,6 +194,24 @@ std::vector<CustomerRow> queryCustomers(DataStore* store, const std::string& sql
     return out;
 }
 
+int findCustomerRow(const std::vector<CustomerRow>& rows, int start, const std::wstring& typed,
+                    bool whole) {
+    const long long count = static_cast<long long>(rows.size());
+    if (count == 0 || typed.empty()) {
+        return -1;
+    }
+    const std::wstring wanted = lowerCase(typed);
+    const long long first = start < 0 || start >= count ? 0 : start;
+    for (long long i = 0; i < count; ++i) {
+        const long long row = (first + i) % count;
+        const std::wstring qq = lowerCase(rows[static_cast<std::size_t>(row)].qq);
+        if (whole ? qq == wanted : qq.compare(0, wanted.size(), wanted) == 0) {
+            return static_cast<int>(row);
+        }
+    }
+    return -1;
+}
+
 std::unique_ptr<widgets::CUserListItem> makeCustomerItem(const CustomerRow& row) {
     auto item = std::make_unique<widgets::CUserListItem>();
     item->id = row.userId;

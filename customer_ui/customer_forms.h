@@ -88,6 +88,11 @@ struct CustomerRow {
     std::wstring remark;
 };
 std::vector<CustomerRow> queryCustomers(DataStore* store, const std::string& sql);
+// The customer list's type-ahead: the first row from `start` on, wrapping round to the top,
+// whose QQ number begins with `typed` (is `typed`, when `whole`), Latin letters compared
+// without regard to case; -1 when there is none.
+int findCustomerRow(const std::vector<CustomerRow>& rows, int start, const std::wstring& typed,
+                    bool whole);
 std::unique_ptr<widgets::CUserListItem> makeCustomerItem(const CustomerRow& row);
 
 // The picker: a search by QQ number or nick, most recently updated first; the keyword is

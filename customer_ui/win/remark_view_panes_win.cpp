@@ -438,6 +438,14 @@ std::optional<LRESULT> CRightUserListDlg::onMessage(UINT message, WPARAM wParam,
         }
         if (header->code == LVN_GETDISPINFOW) {
             fillCell(*reinterpret_cast<NMLVDISPINFOW*>(lParam));
+        } else if (header->code == LVN_ODFINDITEMW) {
+            // Typing in the list goes to the next row whose QQ number begins so.
+            const auto* find = reinterpret_cast<const NMLVFINDITEMW*>(lParam);
+            if (!(find->lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find->lvfi.psz) {
+                return -1;
+            }
+            return findCustomerRow(rows_, find->iStart, find->lvfi.psz,
+                                   !(find->lvfi.flags & LVFI_PARTIAL));
         } else if (header->code == LVN_ITEMCHANGED) {
             const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
             if (!resetting_ && change->iItem >= 0 && (change->uChanged & LVIF_STATE) &&

@@ -122,6 +122,29 @@ TEST(CustomerCategoryName, UniqueWithoutRegardToCaseAndStoredLowerCase) {
     }
 }
 
+TEST(CustomerListTypeAhead, FindsTheNextRowBeginningWithTheTypedText) {
+    std::vector<CustomerRow> rows(4);
+    rows[0].qq = L"12345";
+    rows[1].qq = L"abc99";
+    rows[2].qq = L"12";
+    rows[3].qq = L"ABD";
+    struct Case {
+        int start;
+        const wchar_t* typed;
+        bool whole;
+        int expected;
+    } cases[] = {
+        {0, L"12", false, 0},   {1, L"12", false, 2}, {3, L"12", false, 0}, // wraps round
+        {0, L"12", true, 2},    {0, L"AB", false, 1}, {2, L"ab", false, 3}, {-5, L"abd", true, 3},
+        {99, L"123", false, 0}, {0, L"9", false, -1}, {0, L"", false, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(findCustomerRow(rows, c.start, c.typed, c.whole), c.expected)
+            << c.start << " " << wideToUtf8(c.typed) << " " << c.whole;
+    }
+    EXPECT_EQ(findCustomerRow({}, 0, L"1", false), -1);
+}
+
 TEST_F(CustomerFormsTest, PickerMatchesLiterallyAndCreatesAMissingCustomer) {
     DataStore& s = start();
     const int a = addCustomer("10001", "100%_a", 1, "2012-01-02 00:00:00");
