@@ -953,6 +953,18 @@ TEST_F(CustomerWindowsTest, NoteManagerCustomerAndNoteButtonsDoWhatTheySay) {
         PostMessageW(pane, WM_COMMAND, static_cast<WPARAM>(r.button), 0);
         EXPECT_EQ(answerBox(main, IDOK), r.text) << r.button;
     }
+    // Typing in the list goes to the row whose QQ number begins so, and shows its notes.
+    clickListViewRow(customers, 0);
+    ASSERT_TRUE(pumpUntil([&] { return selectedRow(customers) == 0; }, 5000));
+    ASSERT_TRUE(focusForTyping(customers));
+    typeCharacters(L"90001");
+    EXPECT_TRUE(pumpUntil([&] { return selectedRow(customers) == 1; }, 5000));
+    PostMessageW(pane, WM_COMMAND, 1019, 0);
+    editor = awaitWindow(main, L"备注信息");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(controlText(GetDlgItem(editor, 1001)), L"third note");
+    PostMessageW(editor, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(pumpUntil([&] { return !IsWindow(editor); }, 10000));
     quit(quillet, main);
 
     auto db = database();
