@@ -5,6 +5,8 @@
 #include "store/data_store.h"
 #include "widgets/meta_list.h"
 
+#include <algorithm>
+#include <map>
 #include <tuple>
 
 namespace quillet::customer {
@@ -210,6 +212,112 @@ int findCustomerRow(const std::vector<CustomerRow>& rows, int start, const std::
         }
     }
     return -1;
+}
+
+void CustomerListSource::Fill(DataStore* store, const std::string& sql) {
+    rows_.clear();
+    loaded_.clear();
+    SQLiteConn* conn = connOf(store);
+    if (!conn) {
+        return;
+    }
+    int idColumn = -1;
+    int qqColumn = -1;
+    {
+        SqlQuery row = conn->runQuery(sql);
+        if (row.atEnd()) {
+            return;
+        }
+        for (int i = 0; i < row.columnCount(); ++i) {
+            const std::string_view name = row.columnName(i);
+            if (name == "UserID" && idColumn < 0) {
+                idColumn = i;
+            } else if (name == "qq" && qqColumn < 0) {
+                qqColumn = i;
+            }
+        }
+        // Only these two columns are taken from each row; the others stay unread.
+        while (idColumn >= 0 && !row.atEnd()) {
+            CustomerRow c;
+            c.userId = row.intField(idColumn, -1);
+            if (qqColumn >= 0) {
+                c.qq = utf8ToWide(row.textField(qqColumn));
+            }
+            rows_.push_back(std::move(c));
+            row.advance();
+        }
+    }
+    if (idColumn < 0) {
+        // Without the UserID a row cannot be read again later: everything now.
+        rows_ = queryCustomers(store, sql);
+        loaded_.assign(rows_.size(), 1);
+        return;
+    }
+    loaded_.assign(rows_.size(), 0);
+}
+
+const CustomerRow& CustomerListSource::Row(DataStore* store, int row) {
+    static const CustomerRow none;
+    if (!inRange(row)) {
+        return none;
+    }
+    if (!loaded_[at(row)]) {
+        const int first = row - row % kPage;
+        Load(store, first, first + kPage - 1);
+    }
+    return rows_[at(row)];
+}
+
+void CustomerListSource::Load(DataStore* store, int first, int last) {
+    first = std::max(first, 0);
+    last = std::min({last, Count() - 1, first + kMostAtOnce - 1});
+    std::string ids;
+    for (int r = first; r <= last; ++r) {
+        if (!loaded_[at(r)]) {
+            ids += (ids.empty() ? "" : ",") + std::to_string(rows_[at(r)].userId);
+        }
+    }
+    if (ids.empty()) {
+        return;
+    }
+    std::map<int, CustomerRow> read;
+    for (CustomerRow& c : queryCustomers(
+             store, "select * from T_Corvel_Customer_Info where UserID in (" + ids + ")")) {
+        read.emplace(c.userId, std::move(c));
+    }
+    for (int r = first; r <= last; ++r) {
+        if (loaded_[at(r)]) {
+            continue;
+        }
+        const auto found = read.find(rows_[at(r)].userId);
+        if (found != read.end()) {
+            rows_[at(r)] = found->second;
+        }
+        loaded_[at(r)] = 1;
+    }
+}
+
+void CustomerListSource::InsertTop(const std::vector<CustomerRow>& rows) {
+    rows_.insert(rows_.begin(), rows.begin(), rows.end());
+    loaded_.insert(loaded_.begin(), rows.size(), 1);
+}
+
+void CustomerListSource::Replace(int row, CustomerRow values) {
+    if (inRange(row)) {
+        rows_[at(row)] = std::move(values);
+        loaded_[at(row)] = 1;
+    }
+}
+
+void CustomerListSource::Erase(int row) {
+    if (inRange(row)) {
+        rows_.erase(rows_.begin() + row);
+        loaded_.erase(loaded_.begin() + row);
+    }
+}
+
+int CustomerListSource::LoadedCount() const {
+    return static_cast<int>(std::count(loaded_.begin(), loaded_.end(), 1));
 }
 
 std::unique_ptr<widgets::CUserListItem> makeCustomerItem(const CustomerRow& row) {

@@ -93,6 +93,42 @@ std::vector<CustomerRow> queryCustomers(DataStore* store, const std::string& sql
 // without regard to case; -1 when there is none.
 int findCustomerRow(const std::vector<CustomerRow>& rows, int start, const std::wstring& typed,
                     bool whole);
+
+// The note manager's customer list: a statement's customers in its order, of which only the
+// UserID and the QQ number are read at once; the other cells are read a page at a time when
+// the list shows them, and kept until the list is filled again.
+class CustomerListSource {
+public:
+    static constexpr int kPage = 64;
+    // At most this many rows are read for one hint of the list.
+    static constexpr int kMostAtOnce = 1024;
+
+    void Fill(DataStore* store, const std::string& sql);
+    int Count() const { return static_cast<int>(rows_.size()); }
+    int UserIdAt(int row) const { return inRange(row) ? rows_[at(row)].userId : -1; }
+    // The row with every cell, read with its page when it was not read yet; an empty row out
+    // of range. A customer gone since the fill keeps its QQ number and empty cells.
+    const CustomerRow& Row(DataStore* store, int row);
+    // Reads the rows first..last that were not read yet, in one statement.
+    void Load(DataStore* store, int first, int last);
+    // Rows read in full by the caller, put in front.
+    void InsertTop(const std::vector<CustomerRow>& rows);
+    void Replace(int row, CustomerRow values);
+    void Erase(int row);
+    // Type-ahead on the QQ numbers (see findCustomerRow); reads nothing.
+    int Find(int start, const std::wstring& typed, bool whole) const {
+        return findCustomerRow(rows_, start, typed, whole);
+    }
+    // How many rows have been read in full.
+    int LoadedCount() const;
+
+private:
+    bool inRange(int row) const { return row >= 0 && row < Count(); }
+    static std::size_t at(int row) { return static_cast<std::size_t>(row); }
+    std::vector<CustomerRow> rows_;
+    std::vector<char> loaded_;
+};
+
 std::unique_ptr<widgets::CUserListItem> makeCustomerItem(const CustomerRow& row);
 
 // The picker: a search by QQ number or nick, most recently updated first; the keyword is

@@ -92,7 +92,8 @@ private:
     void chat();
     HWND list() const { return ::GetDlgItem(hwnd(), kList); }
     CRemarkViewDlg& frame_;
-    std::vector<CustomerRow> rows_;
+    // Rows are read when shown; reading changes no row, so const members may do it.
+    mutable CustomerListSource source_;
     bool resetting_ = false;
 };
 

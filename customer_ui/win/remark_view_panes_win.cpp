@@ -268,7 +268,7 @@ void CRightUserListDlg::layout() {
 }
 
 int CRightUserListDlg::RowCount() const {
-    return static_cast<int>(rows_.size());
+    return source_.Count();
 }
 
 int CRightUserListDlg::SelectedRow() const {
@@ -280,13 +280,13 @@ std::wstring CRightUserListDlg::Cell(int row, int column) const {
     if (row < 0 || row >= RowCount()) {
         return {};
     }
-    const CustomerRow& c = rows_[static_cast<std::size_t>(row)];
+    const CustomerRow& c = source_.Row(quillet::win::app().store, row);
     const std::wstring* cells[6] = {&c.qq, &c.nick, &c.company, &c.mobile, &c.email, &c.remark};
     return column >= 0 && column < 6 ? *cells[column] : std::wstring();
 }
 
 int CRightUserListDlg::UserIdAt(int row) const {
-    return row >= 0 && row < RowCount() ? rows_[static_cast<std::size_t>(row)].userId : -1;
+    return source_.UserIdAt(row);
 }
 
 void CRightUserListDlg::fillCell(NMLVDISPINFOW& info) const {
@@ -314,9 +314,9 @@ void CRightUserListDlg::resetRows(int select) {
 }
 
 void CRightUserListDlg::ShowCustomers(const std::string& sql) {
-    rows_ = queryCustomers(quillet::win::app().store, sql);
-    resetRows(rows_.empty() ? -1 : 0);
-    if (rows_.empty()) {
+    source_.Fill(quillet::win::app().store, sql);
+    resetRows(RowCount() == 0 ? -1 : 0);
+    if (RowCount() == 0) {
         frame_.Notes().Empty();
         return;
     }
@@ -339,7 +339,7 @@ void CRightUserListDlg::addCustomer() {
                                            sqlQuote(wideToUtf8(dialog.savedQq)));
         if (!rows.empty()) {
             const int selected = SelectedRow();
-            rows_.insert(rows_.begin(), rows.begin(), rows.end());
+            source_.InsertTop(rows);
             resetRows(selected < 0 ? -1 : selected + static_cast<int>(rows.size()));
         }
     }
@@ -361,13 +361,14 @@ void CRightUserListDlg::editCustomer() {
     if (row >= RowCount()) {
         return;
     }
-    CustomerRow& c = rows_[static_cast<std::size_t>(row)];
+    CustomerRow c = source_.Row(quillet::win::app().store, row);
     c.qq = dialog.savedQq;
     c.nick = dialog.savedNick;
     c.company = dialog.savedCompany;
     c.mobile = dialog.savedMobile;
     c.email = dialog.savedEmail;
     c.remark = dialog.savedRemark;
+    source_.Replace(row, std::move(c));
     ListView_RedrawItems(list(), row, row);
 }
 
@@ -386,9 +387,7 @@ void CRightUserListDlg::deleteCustomer() {
         store->deleteCustomer(UserIdAt(row));
     }
     frame_.Notes().Empty();
-    if (row < RowCount()) {
-        rows_.erase(rows_.begin() + row);
-    }
+    source_.Erase(row);
     resetRows(-1);
 }
 
@@ -444,8 +443,11 @@ std::optional<LRESULT> CRightUserListDlg::onMessage(UINT message, WPARAM wParam,
             if (!(find->lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find->lvfi.psz) {
                 return -1;
             }
-            return findCustomerRow(rows_, find->iStart, find->lvfi.psz,
-                                   !(find->lvfi.flags & LVFI_PARTIAL));
+            return source_.Find(find->iStart, find->lvfi.psz, !(find->lvfi.flags & LVFI_PARTIAL));
+        } else if (header->code == LVN_ODCACHEHINT) {
+            // The rows about to be painted, read in one statement.
+            const auto* hint = reinterpret_cast<const NMLVCACHEHINT*>(lParam);
+            source_.Load(quillet::win::app().store, hint->iFrom, hint->iTo);
         } else if (header->code == LVN_ITEMCHANGED) {
             const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
             if (!resetting_ && change->iItem >= 0 && (change->uChanged & LVIF_STATE) &&

@@ -145,6 +145,65 @@ TEST(CustomerListTypeAhead, FindsTheNextRowBeginningWithTheTypedText) {
     EXPECT_EQ(findCustomerRow({}, 0, L"1", false), -1);
 }
 
+TEST_F(CustomerFormsTest, ManagerCustomerListReadsOnlyTheRowsItShows) {
+    DataStore& s = start();
+    for (int i = 0; i < 200; ++i) {
+        addCustomer(std::to_string(10000 + i), "客户" + std::to_string(i), 1,
+                    "2012-01-01 10:" + std::to_string(10 + i % 50) + ":00");
+    }
+    exec("update T_Corvel_Customer_Info set Company = 'c' || UserID, Mobile = 'm' || UserID");
+    const std::string sql = categoryViewSql(1, DataStore::kRecentNotesLength).sql;
+    const std::vector<CustomerRow> all = queryCustomers(&s, sql);
+    ASSERT_EQ(all.size(), 200u);
+
+    CustomerListSource list;
+    list.Fill(&s, sql);
+    ASSERT_EQ(list.Count(), 200);
+    EXPECT_EQ(list.LoadedCount(), 0);
+    for (int r = 0; r < 200; ++r) {
+        ASSERT_EQ(list.UserIdAt(r), all[static_cast<std::size_t>(r)].userId) << r;
+    }
+    // Type-ahead needs nothing more than the QQ numbers.
+    EXPECT_EQ(list.UserIdAt(list.Find(0, all[150].qq, true)), all[150].userId);
+    EXPECT_EQ(list.LoadedCount(), 0);
+    // One row brings its page; the list's hint brings the rows it names.
+    const CustomerRow& row = list.Row(&s, 130);
+    EXPECT_EQ(row.nick, all[130].nick);
+    EXPECT_EQ(row.company, all[130].company);
+    EXPECT_EQ(row.mobile, all[130].mobile);
+    EXPECT_EQ(list.LoadedCount(), CustomerListSource::kPage);
+    list.Load(&s, 0, 9);
+    EXPECT_EQ(list.LoadedCount(), CustomerListSource::kPage + 10);
+    EXPECT_EQ(list.Row(&s, 9).remark, all[9].remark);
+    EXPECT_EQ(list.LoadedCount(), CustomerListSource::kPage + 10);
+
+    // Changes made through the window keep rows and their cells together.
+    CustomerRow added;
+    added.userId = 999;
+    added.qq = L"99999";
+    added.nick = L"新";
+    list.InsertTop({added});
+    EXPECT_EQ(list.Count(), 201);
+    EXPECT_EQ(list.Row(&s, 0).nick, L"新");
+    EXPECT_EQ(list.Row(&s, 131).nick, all[130].nick);
+    list.Erase(0);
+    CustomerRow edited = list.Row(&s, 5);
+    edited.company = L"改过";
+    list.Replace(5, edited);
+    EXPECT_EQ(list.Row(&s, 5).company, L"改过");
+    EXPECT_EQ(list.UserIdAt(6), all[6].userId);
+    // A customer deleted since the fill shows its QQ number and nothing else.
+    exec("delete from T_Corvel_Customer_Info where UserID = " + std::to_string(all[199].userId));
+    EXPECT_EQ(list.Row(&s, 199).qq, all[199].qq);
+    EXPECT_EQ(list.Row(&s, 199).nick, L"");
+    // Out of range, and a fill again starts afresh.
+    EXPECT_EQ(list.Row(&s, 200).userId, -1);
+    EXPECT_EQ(list.UserIdAt(-1), -1);
+    list.Fill(&s, " select * from T_Corvel_Customer_Info where Cateid = 7");
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.LoadedCount(), 0);
+}
+
 TEST_F(CustomerFormsTest, PickerMatchesLiterallyAndCreatesAMissingCustomer) {
     DataStore& s = start();
     const int a = addCustomer("10001", "100%_a", 1, "2012-01-02 00:00:00");
