@@ -6,7 +6,7 @@
 #include "store/date_time.h"
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 #include <limits>
 
 namespace quillet {
@@ -170,11 +170,15 @@ constexpr const char* kNextItemId =
     "select ifnull(max(KnowledgeId), 0) + 1 from T_Corvel_Knowledge_Info";
 constexpr int kSqliteConstraint = 19;
 
-// The date and time text of now, formatted again only when the second changes.
+// The date and time text of now, formatted again only when the second changes. The second is
+// read from the system clock: time() also works out daylight saving on every call, which under
+// Wine reads the time zone file twice per row.
 class ClockText {
 public:
     const std::string& now() {
-        const std::time_t second = std::time(nullptr);
+        const long long second = std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count();
         if (text_.empty() || second != second_) {
             second_ = second;
             text_ = nowText();
@@ -183,7 +187,7 @@ public:
     }
 
 private:
-    std::time_t second_ = 0;
+    long long second_ = 0;
     std::string text_;
 };
 } // namespace
@@ -228,11 +232,13 @@ int importKnowledgeWorkbook(DataStore& store, const std::string& pathUtf8,
             }
             const PinyinFields pinyin = pinyinFieldsOf(title, content);
             insert.bindInt(1, cateId);
-            insert.bindText(2, title);
-            insert.bindText(3, content);
-            insert.bindText(4, clock.now());
-            insert.bindText(5, pinyin.full);
-            insert.bindText(6, pinyin.initials);
+            // The texts stay put until the row is written: the cells, the clock's text and
+            // this row's pinyin.
+            insert.bindKeptText(2, title);
+            insert.bindKeptText(3, content);
+            insert.bindKeptText(4, clock.now());
+            insert.bindKeptText(5, pinyin.full);
+            insert.bindKeptText(6, pinyin.initials);
             for (int attempt = 0;; ++attempt) {
                 if (nextId <= 0) {
                     throw SqlError(kSqlWrapperError, "no id for a new item");

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <sqlite3.h>
 #include <utility>
 
@@ -411,14 +412,29 @@ SqlQuery SqlStatement::runQuery() {
     throw SqlError(code, errorText(db_));
 }
 
-void SqlStatement::bindText(int param, std::string_view utf8) {
-    checkHandles();
+namespace {
+void bindUtf8(sqlite3* db, sqlite3_stmt* stmt, int param, std::string_view utf8,
+              sqlite3_destructor_type lifetime) {
+    if (utf8.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        throw SqlError(SQLITE_TOOBIG, "Error binding string param");
+    }
     // An empty view may carry a null pointer, which SQLite would store as NULL.
     const char* data = utf8.data() ? utf8.data() : "";
-    if (sqlite3_bind_text(stmt_, param, data, static_cast<int>(utf8.size()), SQLITE_TRANSIENT) !=
+    if (sqlite3_bind_text(stmt, param, data, static_cast<int>(utf8.size()), lifetime) !=
         SQLITE_OK) {
-        throw SqlError(sqlite3_errcode(db_), "Error binding string param");
+        throw SqlError(sqlite3_errcode(db), "Error binding string param");
     }
+}
+} // namespace
+
+void SqlStatement::bindText(int param, std::string_view utf8) {
+    checkHandles();
+    bindUtf8(db_, stmt_, param, utf8, SQLITE_TRANSIENT);
+}
+
+void SqlStatement::bindKeptText(int param, std::string_view utf8) {
+    checkHandles();
+    bindUtf8(db_, stmt_, param, utf8, SQLITE_STATIC);
 }
 
 void SqlStatement::bindInt(int param, int value) {

@@ -156,6 +156,9 @@ public:
     SqlQuery runQuery();
 
     void bindText(int param, std::string_view utf8);
+    // Binds without copying: the text must stay where it is, unchanged, until the statement has
+    // run (for loops that bind large texts row after row).
+    void bindKeptText(int param, std::string_view utf8);
     void bindInt(int param, int value);
     void bindInt64(int param, long long value);
     void bindDouble(int param, double value);
