@@ -61,7 +61,15 @@ void DataStore::initialise() {
     loadDueReminders();
     versionText_ = options_.versionText ? options_.versionText() : std::string();
     loadClientId();
-    machineId_ = options_.machineId ? options_.machineId() : std::string();
+}
+
+const std::string& DataStore::machineId() const {
+    std::call_once(machineIdOnce_, [this] {
+        if (options_.machineId) {
+            machineId_ = options_.machineId();
+        }
+    });
+    return machineId_;
 }
 
 void DataStore::shutdown() {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,8 @@ public:
     bool loadClientId();
     const std::string& versionText() const { return versionText_; }
     const std::string& clientId() const { return settings_.clientId; }
-    const std::string& machineId() const { return machineId_; }
+    // Worked out on first use (it asks the network adapters), on whichever thread needs it.
+    const std::string& machineId() const;
 
     // ---- knowledge base
     void addKnowledgeItem(int cateId, const std::string& title, const std::string& content);
@@ -152,7 +154,8 @@ private:
     std::vector<OneClickReply> oneClick_;
     UserSettings settings_;
     std::string versionText_;
-    std::string machineId_;
+    mutable std::once_flag machineIdOnce_;
+    mutable std::string machineId_;
     MessageSink reportFailure_;
     bool initialised_ = false;
     bool shutDown_ = false;

@@ -238,14 +238,13 @@ void MainDialog::startWorkers() {
     if (!store) {
         return;
     }
-    // The usage report: one request on its own thread, which needs nothing of the store
-    // once it has its address.
-    const std::string reportUrl =
-        usageReportUrl(clientQuery(store->versionText(), store->clientId(), store->machineId()));
-    std::thread([reportUrl] {
+    // The usage report: one request on its own thread, which needs nothing of the store once
+    // it has the version and the client id. The machine id (a walk over the network adapters)
+    // is worked out there too, off the window's thread.
+    std::thread([version = store->versionText(), client = store->clientId()] {
         try {
             ComScope com;
-            runUsageReport(reportUrl);
+            runUsageReport(usageReportUrl(clientQuery(version, client, thisMachineIdentifier())));
         } catch (...) {
         }
     }).detach();

@@ -75,8 +75,18 @@ int runApplication(int showCommand, widgets::CSplashWindow& splash) {
     MessageLoop loop;
     MessageLoop::registerForThread(&loop);
     startupMark("quillet: store open");
-    // Starting a process takes Wine tens of milliseconds: the updater is started beside the
-    // main window's creation rather than before it.
+    skin::skinLibrary();
+
+    auto mainDialog = std::make_unique<MainDialog>();
+    app().mainDialog = mainDialog.get();
+    if (!mainDialog->create()) {
+        MessageLoop::unregisterForThread();
+        app().mainDialog = nullptr;
+        return 0;
+    }
+    startupMark("quillet: main window made");
+    // Starting a process costs Wine tens of milliseconds of both cores: the updater is started
+    // once the main window and the tray icon are there, on its own thread.
     std::thread updater([] {
         try {
             ComScope com;
@@ -85,17 +95,6 @@ int runApplication(int showCommand, widgets::CSplashWindow& splash) {
         } catch (...) {
         }
     });
-    skin::skinLibrary();
-
-    auto mainDialog = std::make_unique<MainDialog>();
-    app().mainDialog = mainDialog.get();
-    if (!mainDialog->create()) {
-        updater.join();
-        MessageLoop::unregisterForThread();
-        app().mainDialog = nullptr;
-        return 0;
-    }
-    startupMark("quillet: main window made");
     ShowWindow(mainDialog->hwnd(), showCommand);
     splash.close();
     startupMark("quillet: splash closed");

@@ -135,21 +135,32 @@ TEST_F(StartupTest, OneClickReplyFromThePanelReachesTheChat) {
 
 // The operator's road through the search box: click into it, clear it, type a keyword and
 // wait until the popup under it shows `rows` rows.
-::testing::AssertionResult searchFor(HWND panel, const std::wstring& keyword, int rows) {
+::testing::AssertionResult searchFor(HWND chat, HWND panel, const std::wstring& keyword, int rows) {
     HWND edit = test::panelSearchEdit(panel);
     HWND popup = test::panelSearchPopup(panel);
     if (!edit || !popup) {
         return ::testing::AssertionFailure() << "no search box";
     }
     // The operator clicks into the box until it has the keyboard (a follower docking in the
-    // same moment may still be taking the foreground).
+    // same moment may still be taking the foreground). When another window came to the front
+    // meanwhile (Wine shows its own tray window once the icon is added), the panel has been put
+    // away: the operator clicks on the chat first, and the panel docks again.
+    const HWND panelRoot = GetAncestor(edit, GA_ROOT);
     const bool focused = pumpUntil(
         [&] {
             GUITHREADINFO info{};
             info.cbSize = sizeof info;
             GetGUIThreadInfo(GetWindowThreadProcessId(edit, nullptr), &info);
-            if (info.hwndFocus == edit && GetForegroundWindow() == GetAncestor(edit, GA_ROOT)) {
+            const HWND front = GetForegroundWindow();
+            if (info.hwndFocus == edit && front == panelRoot) {
                 return true;
+            }
+            RECT box{};
+            GetWindowRect(edit, &box);
+            if (front != chat && front != panelRoot && (box.right <= 0 || box.bottom <= 0)) {
+                bringForward(chat);
+                pumpMessages(300);
+                return false;
             }
             test::clickInto(edit);
             pumpMessages(150);
@@ -157,7 +168,11 @@ TEST_F(StartupTest, OneClickReplyFromThePanelReachesTheChat) {
         },
         10000);
     if (!focused) {
-        return ::testing::AssertionFailure() << "the search box never took the keyboard";
+        wchar_t frontClass[64] = L"";
+        GetClassNameW(GetForegroundWindow(), frontClass, 64);
+        return ::testing::AssertionFailure()
+               << "the search box never took the keyboard (in front: a window of class "
+               << win::narrow(frontClass) << ")";
     }
     test::pressKey(VK_ESCAPE);
     test::typeText(keyword);
@@ -242,7 +257,7 @@ TEST_F(StartupTest, SearchBoxPastesTheChosenAnswerIntoTheChat) {
     };
 
     // Pinyin initials, arrow down, Enter: pasted into the input box, not sent.
-    ASSERT_TRUE(searchFor(panel, L"fhsj", 1));
+    ASSERT_TRUE(searchFor(chat.window(), panel, L"fhsj", 1));
     test::pressKey(VK_DOWN);
     test::pressKey(VK_RETURN);
     std::vector<std::string> pasted = pastes(1);
@@ -250,7 +265,7 @@ TEST_F(StartupTest, SearchBoxPastesTheChosenAnswerIntoTheChat) {
     EXPECT_EQ(pasted[0], "亲，今天下单明天就发货哦");
 
     // Enter before any arrow key pastes nothing.
-    ASSERT_TRUE(searchFor(panel, L"fp", 1));
+    ASSERT_TRUE(searchFor(chat.window(), panel, L"fp", 1));
     test::pressKey(VK_RETURN);
     pumpMessages(1500);
     EXPECT_EQ(pastes(1).size(), 1u);
@@ -260,7 +275,7 @@ TEST_F(StartupTest, SearchBoxPastesTheChosenAnswerIntoTheChat) {
     EXPECT_TRUE(pumpUntil([&] { return controlText(edit) == cue; }, 5000));
 
     // Nothing matches: the second row pastes what was typed.
-    ASSERT_TRUE(searchFor(panel, L"zzq", 3));
+    ASSERT_TRUE(searchFor(chat.window(), panel, L"zzq", 3));
     test::pressKey(VK_DOWN);
     test::pressKey(VK_DOWN);
     test::pressKey(VK_RETURN);
@@ -269,7 +284,7 @@ TEST_F(StartupTest, SearchBoxPastesTheChosenAnswerIntoTheChat) {
     EXPECT_EQ(pasted[1], "zzq");
 
     // The third row opens the answer dialog; the saved answer is found by the next search.
-    ASSERT_TRUE(searchFor(panel, L"zzq", 3));
+    ASSERT_TRUE(searchFor(chat.window(), panel, L"zzq", 3));
     for (int i = 0; i < 3; ++i) {
         test::pressKey(VK_DOWN);
     }
@@ -282,7 +297,7 @@ TEST_F(StartupTest, SearchBoxPastesTheChosenAnswerIntoTheChat) {
     SendMessageW(GetDlgItem(dialog, 1006), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"新的答案"));
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(pumpUntil([&] { return !IsWindow(dialog); }, 10000));
-    ASSERT_TRUE(searchFor(panel, L"zzq", 1));
+    ASSERT_TRUE(searchFor(chat.window(), panel, L"zzq", 1));
     test::pressKey(VK_DOWN);
     test::pressKey(VK_RETURN);
     pasted = pastes(3);
