@@ -902,6 +902,7 @@ TEST_F(CustomerWindowsTest, NoteManagerCustomerAndNoteButtonsDoWhatTheySay) {
     HWND editor = awaitWindow(main, L"备注信息");
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(controlText(GetDlgItem(editor, 1001)), L"second note");
+    screenshot("note_editor");
     setText(GetDlgItem(editor, 1001), L"second note, it's edited");
     PostMessageW(editor, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(pumpUntil([&] { return !IsWindow(editor); }, 10000));
