@@ -44,6 +44,9 @@ public:
     // gives it; a cell outside the sheet's values is empty.
     const std::string& text(int row, int column) const;
     std::size_t cellCount() const { return cells_.size(); }
+    // While reading (before finish()): the text of the cell that was the `position`-th one kept,
+    // counting from 0 (cellCount() before its set()).
+    const std::string& keptText(std::size_t position) const { return cells_.at(position).text; }
 
 private:
     struct Cell {

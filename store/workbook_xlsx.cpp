@@ -419,9 +419,12 @@ long parseCount(std::string_view text) {
 
 class SheetReader : public XmlHandler {
 public:
-    SheetReader(SheetCells& cells, const std::vector<std::string>& strings,
+    // The shared strings are moved into the cells that use them; a string used again is copied
+    // from the cell that took it.
+    SheetReader(SheetCells& cells, std::vector<std::string>& strings,
                 const std::vector<bool>& dateStyles, bool date1904)
-        : cells_(cells), strings_(strings), dateStyles_(dateStyles), date1904_(date1904) {}
+        : cells_(cells), strings_(strings), keptAt_(strings.size(), kNotKept),
+          dateStyles_(dateStyles), date1904_(date1904) {}
 
     void startElement(std::string_view, std::string_view name, const XmlAttributes& a) override {
         if (++depth_ == 1) {
@@ -466,13 +469,19 @@ public:
         }
         if (name == "c") {
             inCell_ = false;
-            std::string text = cellText();
+            std::size_t shared = kNotKept;
+            std::string text = cellText(shared);
             textBytes_ += text.size();
             if (textBytes_ > kMaxTextBytes) {
                 tooLarge = true;
                 stopParsing();
             }
+            const std::size_t position = cells_.cellCount();
             cells_.set(static_cast<int>(row_), static_cast<int>(column_), std::move(text));
+            if (shared != kNotKept && keptAt_[shared] == kNotKept &&
+                cells_.cellCount() > position) {
+                keptAt_[shared] = position;
+            }
         } else if (name == "v") {
             inValue_ = false;
         } else if (name == "is") {
@@ -503,7 +512,8 @@ private:
         }
     }
 
-    std::string cellText() {
+    // The cell's text; for a shared string, `shared` is set to its index.
+    std::string cellText(std::size_t& shared) {
         if (type_ == "s") {
             const long index = parseCount(value_);
             if (value_.empty() || index < 0 || static_cast<std::size_t>(index) >= strings_.size()) {
@@ -511,7 +521,11 @@ private:
                 stopParsing();
                 return {};
             }
-            return strings_[static_cast<std::size_t>(index)];
+            shared = static_cast<std::size_t>(index);
+            if (keptAt_[shared] == kNotKept) {
+                return std::move(strings_[shared]);
+            }
+            return cells_.keptText(keptAt_[shared]);
         }
         if (type_ == "inlineStr") {
             return inline_.take();
@@ -544,8 +558,12 @@ private:
         return numberCellText(value_, isDate, date1904_);
     }
 
+    static constexpr std::size_t kNotKept = static_cast<std::size_t>(-1);
+
     SheetCells& cells_;
-    const std::vector<std::string>& strings_;
+    std::vector<std::string>& strings_;
+    // For each shared string, the position among the kept cells of the cell that took it.
+    std::vector<std::size_t> keptAt_;
     const std::vector<bool>& dateStyles_;
     const bool date1904_;
     int depth_ = 0;

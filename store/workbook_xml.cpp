@@ -4,7 +4,6 @@
 #include "platform/text.h"
 
 #include <charconv>
-#include <cstring>
 #include <expat.h>
 
 namespace quillet::workbook {
@@ -14,14 +13,24 @@ namespace {
 // either.
 constexpr char kNamespaceSeparator = '\x01';
 
-std::string_view localPart(const char* name) {
-    const char* sep = std::strrchr(name, kNamespaceSeparator);
-    return sep ? std::string_view(sep + 1) : std::string_view(name);
+// A name as expat gives it, split into its namespace URI and local part. The URI comes first
+// and is long, the local part short: one pass for the length, then back to the separator.
+struct QualifiedName {
+    std::string_view ns;
+    std::string_view local;
+};
+
+QualifiedName splitName(const char* name) {
+    const std::string_view whole(name);
+    const std::size_t sep = whole.rfind(kNamespaceSeparator);
+    if (sep == std::string_view::npos) {
+        return {{}, whole};
+    }
+    return {whole.substr(0, sep), whole.substr(sep + 1)};
 }
 
-std::string_view namespacePart(const char* name) {
-    const char* sep = std::strrchr(name, kNamespaceSeparator);
-    return sep ? std::string_view(name, static_cast<std::size_t>(sep - name)) : std::string_view();
+std::string_view localPart(const char* name) {
+    return splitName(name).local;
 }
 
 XML_Parser handle(void* p) {
@@ -80,14 +89,17 @@ struct XmlParser::Callbacks {
             return;
         }
         guarded(self, [&] {
-            self->handler_.startElement(namespacePart(name), localPart(name),
-                                        XmlAttributes(attributes));
+            const QualifiedName q = splitName(name);
+            self->handler_.startElement(q.ns, q.local, XmlAttributes(attributes));
         });
     }
     static void XMLCALL end(void* data, const XML_Char* name) {
         auto* self = static_cast<XmlParser*>(data);
         --self->depth_;
-        guarded(self, [&] { self->handler_.endElement(namespacePart(name), localPart(name)); });
+        guarded(self, [&] {
+            const QualifiedName q = splitName(name);
+            self->handler_.endElement(q.ns, q.local);
+        });
     }
     static void XMLCALL characters(void* data, const XML_Char* text, int length) {
         auto* self = static_cast<XmlParser*>(data);

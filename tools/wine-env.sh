@@ -83,6 +83,13 @@ wine_env_start() {
     WINE_ENV_RUN=$(mktemp -d "${TMPDIR:-/tmp}/quillet-wine.XXXXXX")
     cp -a "$QUILLET_CACHE/wineprefix" "$WINE_ENV_RUN/prefix"
     export WINEPREFIX="$WINE_ENV_RUN/prefix"
+    # Debian's Wine does not find the fonts of fonts-wine by itself; without Marlett the
+    # caption buttons it draws read "0 1 r". Only that font is copied: the others would change
+    # how the dialogs' text is laid out.
+    if [ -f /usr/share/wine/fonts/marlett.ttf ]; then
+        mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+        cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+    fi
     # A resident wineserver saves seconds per program start.
     wineserver -p
     timeout 60 wine cmd /c exit >/dev/null 2>&1 || true

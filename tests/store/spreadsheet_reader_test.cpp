@@ -182,6 +182,27 @@ TEST(WorkbookReader, XlsxInlineAndRichStringsEscapesBooleansAndDates) {
     EXPECT_EQ(mac.cells.text(1, 1), "1904-01-01");
 }
 
+// Categories repeat: one shared string stands in many cells, the same cell may be written
+// twice, and an empty shared string keeps no cell.
+TEST(WorkbookReader, XlsxSharedStringUsedByManyCells) {
+    const std::string strings = "<si><t>分类一</t></si><si><t></t></si><si><t>问题</t></si>";
+    const std::string sheet =
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>2</v></c><c r=\"B1\" t=\"s\"><v>0</v></c>"
+        "<c r=\"C1\" t=\"s\"><v>1</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\" t=\"s\"><v>0</v></c>"
+        "<c r=\"C2\" t=\"s\"><v>0</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>0</v></c><c r=\"B3\" t=\"s\"><v>2</v></c>"
+        "<c r=\"A3\" t=\"s\"><v>2</v></c><c r=\"C3\" t=\"s\"><v>0</v></c></row>";
+    const Read read = readBytes(xlsxPackage(sheet, strings), "shared.xlsx");
+    ASSERT_TRUE(read.result.ok()) << describeWorkbookError(read.result);
+    const std::vector<std::vector<std::string>> expected = {
+        {"问题", "分类一", ""},
+        {"", "分类一", "分类一"},
+        {"问题", "问题", "分类一"}, // A3 written twice: the later text holds
+    };
+    EXPECT_EQ(tableOf(read.cells), expected);
+}
+
 TEST(WorkbookReader, LineEndsAroundATextStayUnlessTheyAreOurExportsLayout) {
     const auto cell = [](const std::string& data) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
