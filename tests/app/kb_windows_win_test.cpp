@@ -7,6 +7,7 @@
 #include "store/sqlite_conn.h"
 #include "store/workbook_reader.h"
 #include "support/input_win.h"
+#include "support/program_fixture_win.h"
 #include "support/program_win.h"
 #include "support/temp_dir.h"
 #include "update/wine_test_support_win.h"
@@ -21,14 +22,12 @@ namespace quillet {
 namespace {
 
 using test::Child;
-using test::findMainWindow;
 using test::findWindowOf;
 using test::HttpCase;
 using test::messageText;
 using test::pumpMessages;
 using test::pumpUntil;
 using test::topWindowsOf;
-using test::waitUntil;
 
 // Waits for the program's message box, returns its text and closes it.
 std::wstring takeMessage(HWND process, DWORD timeoutMs = 20000) {
@@ -123,17 +122,10 @@ void shot(int n) {
         20000);
 }
 
-class KbWindowsTest : public ::testing::Test {
+class KbWindowsTest : public test::ProgramTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(test::httpServerRuns()) << "run under tools/http_test_server.py";
-        ASSERT_EQ(findMainWindow(), nullptr) << "another copy is running";
-        for (const auto& [from, name] :
-             {std::pair<const char*, const char*>{QUILLET_E2E_EXE, "quillet.exe"},
-              {QUILLET_SKIN_DLL, "skin.dll"},
-              {QUILLET_INSTALLED_DB, "quillet.db"}}) {
-            ASSERT_TRUE(test::copyFileTo(from, dir.file(name))) << name;
-        }
+        ASSERT_NO_FATAL_FAILURE(copyProgram());
         DataStore::Options options;
         options.programDirectory = dir.path();
         DataStore store(options);
@@ -146,11 +138,6 @@ protected:
         store.settings().showToday = false;
     }
 
-    Child start(const HttpCase& server) {
-        std::string base = server.url("");
-        base.pop_back();
-        return Child("\"" + dir.file("quillet.exe") + "\"", {{"QUILLET_WEB_BASE_URL", base}});
-    }
     int scalar(const std::string& sql) {
         auto db = SQLiteConn::open(dir.file("quillet.db"));
         return db ? db->runScalar(sql) : -1;
@@ -173,7 +160,6 @@ protected:
         return manager;
     }
 
-    test::TempDir dir;
     int sale = 0;
     int first = 0;
     int second = 0;
@@ -186,9 +172,9 @@ TEST_F(KbWindowsTest, ManagerFromTheTrayAddsSearchesImportsCancelsAndExports) {
     test::StandInProcess chat(chatOptions, dir.file("chat.log"));
     ASSERT_NE(chat.window(), nullptr);
     const HttpCase server = HttpCase::fresh("kbmanager");
-    Child quillet = start(server);
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    Child quillet = startProgram(server);
+    HWND main = awaitMainWindow();
+    ASSERT_NE(main, nullptr);
 
     // Two double clicks, two managers; Escape closes one of them only.
     HWND manager = openManager(main);
@@ -337,9 +323,7 @@ TEST_F(KbWindowsTest, ManagerFromTheTrayAddsSearchesImportsCancelsAndExports) {
     EXPECT_EQ(cells.text(1, 1), "问题");
     shot(3);
 
-    PostMessageW(main, WM_COMMAND, 32779, 0);
-    ASSERT_TRUE(quillet.waitFor(20000));
-    EXPECT_EQ(quillet.exitCode(), 1u);
+    ASSERT_NO_FATAL_FAILURE(quit(quillet, main));
 }
 
 // The floating list: a shown window of the process at the chat's right edge.
@@ -363,9 +347,9 @@ TEST_F(KbWindowsTest, FloatingListDocksRepliesAndKeepsItsSelectionWhenCollapsed)
     test::StandInProcess chat(chatOptions, dir.file("chat.log"));
     ASSERT_NE(chat.window(), nullptr);
     const HttpCase server = HttpCase::fresh("kbfloat");
-    Child quillet = start(server);
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    Child quillet = startProgram(server);
+    HWND main = awaitMainWindow();
+    ASSERT_NE(main, nullptr);
     HWND list = nullptr;
     // The chat in front (under Wine the closing splash can leave no foreground window) and the
     // list docked beside it, before every step that replies into the chat.
@@ -463,9 +447,7 @@ TEST_F(KbWindowsTest, FloatingListDocksRepliesAndKeepsItsSelectionWhenCollapsed)
     EXPECT_EQ(replyAfter.left - r.left, offsetBefore.x);
     EXPECT_EQ(replyAfter.top - r.top, offsetBefore.y);
 
-    PostMessageW(main, WM_COMMAND, 32779, 0);
-    ASSERT_TRUE(quillet.waitFor(20000));
-    EXPECT_EQ(quillet.exitCode(), 1u);
+    ASSERT_NO_FATAL_FAILURE(quit(quillet, main));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "store/data_store.h"
 #include "store/sqlite_conn.h"
 #include "support/input_win.h"
+#include "support/program_fixture_win.h"
 #include "support/program_win.h"
 #include "support/temp_dir.h"
 #include "update/wine_test_support_win.h"
@@ -24,7 +25,6 @@ namespace {
 using test::bringForward;
 using test::Child;
 using test::controlText;
-using test::findDockedPanel;
 using test::findMainWindow;
 using test::findWindowOf;
 using test::HttpCase;
@@ -33,37 +33,20 @@ using test::waitUntil;
 using test::pumpMessages;
 using test::pumpUntil;
 
-class StartupTest : public ::testing::Test {
+class StartupTest : public test::ProgramTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(test::httpServerRuns()) << "run under tools/http_test_server.py";
-        ASSERT_EQ(findMainWindow(), nullptr) << "another copy is running";
-        for (const auto& [from, name] :
-             {std::pair<const char*, const char*>{QUILLET_E2E_EXE, "quillet.exe"},
-              {QUILLET_REFETCHER_EXE, "refetcher.exe"},
-              {QUILLET_SKIN_DLL, "skin.dll"},
-              {QUILLET_INSTALLED_DB, "quillet.db"}}) {
-            ASSERT_TRUE(test::copyFileTo(from, dir.file(name))) << name;
-        }
+        ASSERT_NO_FATAL_FAILURE(copyProgram({{QUILLET_REFETCHER_EXE, "refetcher.exe"}}));
     }
-
-    Child start(const HttpCase& server) {
-        // The test build takes the web server's address from its environment.
-        std::string base = server.url("");
-        base.pop_back(); // no trailing slash
-        return Child("\"" + dir.file("quillet.exe") + "\"", {{"QUILLET_WEB_BASE_URL", base}});
-    }
-
-    test::TempDir dir;
 };
 
 TEST_F(StartupTest, ReportsUseStartsTheUpdaterAndExitsWithOne) {
     test::writeBytes(dir.file("client.dat"), "[CLIENT]\r\nclient=AB12\r\n");
     const HttpCase server = HttpCase::fresh("startup");
-    Child quillet = start(server);
+    Child quillet = startProgram(server);
     ASSERT_TRUE(quillet.started());
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    HWND main = awaitMainWindow();
+    ASSERT_NE(main, nullptr);
 
     ASSERT_TRUE(server.waitForRequests(2, 20000));
     std::string version;
@@ -79,9 +62,7 @@ TEST_F(StartupTest, ReportsUseStartsTheUpdaterAndExitsWithOne) {
         return line.rfind(update, 0) == 0;
     })) << "no request of the updater";
 
-    PostMessageW(main, WM_COMMAND, 32779, 0); // "退出"
-    ASSERT_TRUE(quillet.waitFor(20000));
-    EXPECT_EQ(quillet.exitCode(), 1u);
+    ASSERT_NO_FATAL_FAILURE(quit(quillet, main));
     EXPECT_EQ(test::readBytes(dir.file("conf.dat")), "[USER]\r\nshowtoday=1\r\n");
 }
 
@@ -103,16 +84,11 @@ TEST_F(StartupTest, OneClickReplyFromThePanelReachesTheChat) {
     ASSERT_NE(chat.window(), nullptr);
 
     const HttpCase server = HttpCase::fresh("panel");
-    Child quillet = start(server);
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
-    HWND panel = nullptr;
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            bringForward(chat.window());
-            return (panel = findDockedPanel(main, chat.window())) != nullptr;
-        },
-        20000));
+    Child quillet = startProgram(server);
+    HWND main = awaitMainWindow();
+    ASSERT_NE(main, nullptr);
+    HWND panel = awaitDockedPanel(main, chat.window());
+    ASSERT_NE(panel, nullptr);
 
     // Enter and Esc neither close nor hide the panel.
     SendMessageW(panel, WM_COMMAND, IDOK, 0);
@@ -125,9 +101,7 @@ TEST_F(StartupTest, OneClickReplyFromThePanelReachesTheChat) {
     EXPECT_EQ(events[0], "PASTE\t您好，在的 'O'");
     EXPECT_EQ(events[2], "SEND\t您好，在的 'O'");
 
-    PostMessageW(main, WM_COMMAND, 32779, 0);
-    ASSERT_TRUE(quillet.waitFor(20000));
-    EXPECT_EQ(quillet.exitCode(), 1u);
+    ASSERT_NO_FATAL_FAILURE(quit(quillet, main));
     auto db = SQLiteConn::open(dir.file("quillet.db"));
     EXPECT_EQ(db->runScalar("select ClickNum from T_Corvel_Knowledge_Info where Title = '问候'"),
               1);
@@ -213,16 +187,11 @@ TEST_F(StartupTest, SearchBoxPastesTheChosenAnswerIntoTheChat) {
     test::StandInProcess chat(chatOptions, log);
     ASSERT_NE(chat.window(), nullptr);
     const HttpCase server = HttpCase::fresh("search");
-    Child quillet = start(server);
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
-    HWND panel = nullptr;
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            bringForward(chat.window());
-            return (panel = findDockedPanel(main, chat.window())) != nullptr;
-        },
-        20000));
+    Child quillet = startProgram(server);
+    HWND main = awaitMainWindow();
+    ASSERT_NE(main, nullptr);
+    HWND panel = awaitDockedPanel(main, chat.window());
+    ASSERT_NE(panel, nullptr);
     // The floating answer list docks in the same tick: let both followers settle and the chat
     // be in front before typing.
     pumpMessages(1000);
@@ -308,8 +277,7 @@ TEST_F(StartupTest, SearchBoxPastesTheChosenAnswerIntoTheChat) {
             << "nothing is sent: " << e;
     }
 
-    PostMessageW(main, WM_COMMAND, 32779, 0);
-    ASSERT_TRUE(quillet.waitFor(20000));
+    ASSERT_NO_FATAL_FAILURE(quit(quillet, main));
     auto db = SQLiteConn::open(dir.file("quillet.db"));
     EXPECT_EQ(db->runScalar("select ClickNum from T_Corvel_Knowledge_Info where KnowledgeId = " +
                             std::to_string(shipping)),
@@ -347,16 +315,11 @@ TEST_F(StartupTest, AddingAFrequentQuestionFromTheTrayAndThePanel) {
     test::StandInProcess chat(chatOptions, dir.file("chat.log"));
     ASSERT_NE(chat.window(), nullptr);
     const HttpCase server = HttpCase::fresh("addquestion");
-    Child quillet = start(server);
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
-    HWND panel = nullptr;
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            bringForward(chat.window());
-            return (panel = findDockedPanel(main, chat.window())) != nullptr;
-        },
-        20000));
+    Child quillet = startProgram(server);
+    HWND main = awaitMainWindow();
+    ASSERT_NE(main, nullptr);
+    HWND panel = awaitDockedPanel(main, chat.window());
+    ASSERT_NE(panel, nullptr);
 
     // "添加常见问题" in the tray menu: the one-click box is ticked.
     PostMessageW(main, WM_COMMAND, 32782, 0);
@@ -382,8 +345,7 @@ TEST_F(StartupTest, AddingAFrequentQuestionFromTheTrayAndThePanel) {
     EXPECT_EQ(events[0], "PASTE\t从面板添加的答案");
     EXPECT_EQ(events[2], "SEND\t从面板添加的答案");
 
-    PostMessageW(main, WM_COMMAND, 32779, 0);
-    ASSERT_TRUE(quillet.waitFor(20000));
+    ASSERT_NO_FATAL_FAILURE(quit(quillet, main));
     auto db = SQLiteConn::open(dir.file("quillet.db"));
     EXPECT_EQ(db->runScalar("select count(*) from T_Corvel_Knowledge_Info where importantType = 1 "
                             "and Title in ('托盘', '面板')"),
@@ -397,9 +359,9 @@ TEST_F(StartupTest, RunsWithoutTheSkinLibrary) {
     test::StandInProcess chat(chatOptions, dir.file("chat.log"));
     ASSERT_NE(chat.window(), nullptr);
     const HttpCase server = HttpCase::fresh("noskin");
-    Child quillet = start(server);
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    Child quillet = startProgram(server);
+    HWND main = awaitMainWindow();
+    ASSERT_NE(main, nullptr);
     RECT chatRect{};
     GetWindowRect(chat.window(), &chatRect);
     // The plain kind: the panel overlaps the chat's lowest 5 pixels.
@@ -421,9 +383,7 @@ TEST_F(StartupTest, RunsWithoutTheSkinLibrary) {
             return false;
         },
         20000));
-    PostMessageW(main, WM_COMMAND, 32779, 0);
-    ASSERT_TRUE(quillet.waitFor(20000));
-    EXPECT_EQ(quillet.exitCode(), 1u);
+    ASSERT_NO_FATAL_FAILURE(quit(quillet, main));
 }
 
 // The first copy as a second copy sees it: the named event and a window carrying the mark.
@@ -454,7 +414,7 @@ TEST_F(StartupTest, SecondCopyHandsOverToTheFirstAndEnds) {
     gReceivedWParam = 0;
 
     const HttpCase server = HttpCase::fresh("second");
-    Child second = start(server);
+    Child second = startProgram(server);
     ASSERT_TRUE(second.started());
     EXPECT_TRUE(pumpUntil([&] { return !second.running(); }, 30000));
     EXPECT_EQ(second.exitCode(), 0u);
@@ -472,7 +432,7 @@ TEST_F(StartupTest, SecondCopyWithoutAFirstWindowSaysItIsRunning) {
     HANDLE event = CreateEventW(nullptr, FALSE, TRUE, L"mardle_client_mutex");
     ASSERT_NE(event, nullptr);
     const HttpCase server = HttpCase::fresh("stale");
-    Child second = start(server);
+    Child second = startProgram(server);
     ASSERT_TRUE(second.started());
     HWND box = nullptr;
     ASSERT_TRUE(waitUntil(
@@ -490,9 +450,9 @@ TEST_F(StartupTest, SecondCopyWithoutAFirstWindowSaysItIsRunning) {
 // grey square with the keyed corners inside it.
 TEST_F(StartupTest, AboutBoxIsTheBareCard) {
     const HttpCase server = HttpCase::fresh("about");
-    Child quillet = start(server);
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    Child quillet = startProgram(server);
+    HWND main = awaitMainWindow();
+    ASSERT_NE(main, nullptr);
     DWORD pid = 0;
     GetWindowThreadProcessId(main, &pid);
     PostMessageW(main, WM_COMMAND, 32790, 0); // "关于"
@@ -525,8 +485,7 @@ TEST_F(StartupTest, AboutBoxIsTheBareCard) {
               0);
     PostMessageW(about, WM_CLOSE, 0, 0);
     ASSERT_TRUE(waitUntil([&] { return !IsWindow(about); }, 10000));
-    PostMessageW(main, WM_COMMAND, 32779, 0); // "退出"
-    ASSERT_TRUE(quillet.waitFor(20000));
+    ASSERT_NO_FATAL_FAILURE(quit(quillet, main));
 }
 
 // An operator double-clicking the icon again and again: the copies that start before the first
@@ -545,8 +504,8 @@ TEST_F(StartupTest, TenStartsAtOnceLeaveOneInstanceAndNoBox) {
                                                 }()}}));
         ASSERT_TRUE(copies.back()->started());
     }
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    HWND main = awaitMainWindow();
+    ASSERT_NE(main, nullptr);
     bool sawBox = false;
     const auto others = [&] {
         sawBox = sawBox || FindWindowW(nullptr, L"mardle_client_mutex") != nullptr;
@@ -567,7 +526,7 @@ TEST_F(StartupTest, TenStartsAtOnceLeaveOneInstanceAndNoBox) {
         ASSERT_TRUE(c->waitFor(20000));
     }
 
-    Child again = start(server);
+    Child again = startProgram(server);
     ASSERT_TRUE(again.started());
     HWND next = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (next = findMainWindow()) != nullptr; }, 30000));

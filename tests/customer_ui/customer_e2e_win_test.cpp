@@ -6,6 +6,7 @@
 #include "store/date_time.h"
 #include "store/sqlite_conn.h"
 #include "support/input_win.h"
+#include "support/program_fixture_win.h"
 #include "support/program_win.h"
 #include "support/temp_dir.h"
 #include "update/wine_test_support_win.h"
@@ -22,7 +23,6 @@ namespace {
 using test::Child;
 using test::controlText;
 using test::findDockedPanel;
-using test::findMainWindow;
 using test::findWindowOf;
 using test::HttpCase;
 using test::pumpUntil;
@@ -230,17 +230,10 @@ void screenshot(const char* name) {
     waitUntil([&] { return GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES; }, 5000);
 }
 
-class CustomerWindowsTest : public ::testing::Test {
+class CustomerWindowsTest : public test::ProgramTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(test::httpServerRuns()) << "run under tools/http_test_server.py";
-        ASSERT_EQ(findMainWindow(), nullptr) << "another copy is running";
-        for (const auto& [from, name] :
-             {std::pair<const char*, const char*>{QUILLET_E2E_EXE, "quillet.exe"},
-              {QUILLET_SKIN_DLL, "skin.dll"},
-              {QUILLET_INSTALLED_DB, "quillet.db"}}) {
-            ASSERT_TRUE(test::copyFileTo(from, dir.file(name))) << name;
-        }
+        ASSERT_NO_FATAL_FAILURE(copyProgram());
         DataStore::Options options;
         options.programDirectory = dir.path();
         store = std::make_unique<DataStore>(options);
@@ -250,15 +243,7 @@ protected:
 
     Child start(const HttpCase& server) {
         store.reset(); // written and closed, as the program finds it
-        std::string base = server.url("");
-        base.pop_back();
-        return Child("\"" + dir.file("quillet.exe") + "\"", {{"QUILLET_WEB_BASE_URL", base}});
-    }
-
-    void quit(Child& quillet, HWND main) {
-        PostMessageW(main, WM_COMMAND, 32779, 0);
-        ASSERT_TRUE(quillet.waitFor(20000));
-        EXPECT_EQ(quillet.exitCode(), 1u);
+        return startProgram(server);
     }
 
     std::unique_ptr<SQLiteConn> database() { return SQLiteConn::open(dir.file("quillet.db")); }
@@ -267,7 +252,6 @@ protected:
         ASSERT_GT(store->connection()->runStatement(sql), 0) << sql;
     }
 
-    test::TempDir dir;
     std::unique_ptr<DataStore> store;
 };
 
@@ -281,17 +265,10 @@ TEST_F(CustomerWindowsTest, NoteButtonOpensTheNewNoteWindowForThePeer) {
     ASSERT_NE(chat.window(), nullptr);
     const HttpCase server = HttpCase::fresh("note");
     Child quillet = start(server);
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
-    HWND panel = nullptr;
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            if (GetForegroundWindow() != chat.window()) {
-                SetForegroundWindow(chat.window());
-            }
-            return (panel = findDockedPanel(main, chat.window())) != nullptr;
-        },
-        20000));
+    HWND main = awaitMainWindow();
+    ASSERT_NE(main, nullptr);
+    HWND panel = awaitDockedPanel(main, chat.window());
+    ASSERT_NE(panel, nullptr);
 
     PostMessageW(panel, WM_COMMAND, 21003, 0); // "备注"
     HWND note = nullptr;
@@ -344,17 +321,10 @@ TEST_F(CustomerWindowsTest, NoteButtonAsksForTheQqNumberWhenTheTitleNamesNoOne) 
     ASSERT_NE(chat.window(), nullptr);
     const HttpCase server = HttpCase::fresh("bind");
     Child quillet = start(server);
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
-    HWND panel = nullptr;
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            if (GetForegroundWindow() != chat.window()) {
-                SetForegroundWindow(chat.window());
-            }
-            return (panel = findDockedPanel(main, chat.window())) != nullptr;
-        },
-        20000));
+    HWND main = awaitMainWindow();
+    ASSERT_NE(main, nullptr);
+    HWND panel = awaitDockedPanel(main, chat.window());
+    ASSERT_NE(panel, nullptr);
     PostMessageW(panel, WM_COMMAND, 21003, 0);
     HWND bind = nullptr;
     ASSERT_TRUE(
@@ -401,8 +371,8 @@ TEST_F(CustomerWindowsTest, ReminderPopsUpWhenDueAndIsMarkedHandled) {
          nowText() + "')");
     const HttpCase server = HttpCase::fresh("remind");
     Child quillet = start(server);
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    HWND main = awaitMainWindow();
+    ASSERT_NE(main, nullptr);
     // Each due note has its own pop-up; the one already due shows at once.
     const auto popupWith = [&](const wchar_t* text) -> HWND {
         for (HWND w : test::topWindowsOf(main, L"您有新的提醒消息")) {
@@ -472,8 +442,8 @@ TEST_F(CustomerWindowsTest, RemindLaterQueuesTheNoteAgain) {
          nowText() + "')");
     const HttpCase server = HttpCase::fresh("later");
     Child quillet = start(server);
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    HWND main = awaitMainWindow();
+    ASSERT_NE(main, nullptr);
     HWND popup = nullptr;
     ASSERT_TRUE(pumpUntil(
         [&] { return (popup = findWindowOf(main, L"您有新的提醒消息")) != nullptr; }, 30000));
@@ -532,8 +502,8 @@ TEST_F(CustomerWindowsTest, SecondStartOpensTheNoteManagerThatFindsAndExports) {
          nowText() + "', 0)");
     const HttpCase server = HttpCase::fresh("manager");
     Child quillet = start(server);
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    HWND main = awaitMainWindow();
+    ASSERT_NE(main, nullptr);
     ASSERT_TRUE(server.waitForRequests(1, 20000));
 
     Child second = start(server);
@@ -610,8 +580,8 @@ TEST_F(CustomerWindowsTest, NewNoteWindowSwitchesToTheCustomerPickedByKeyword) {
          "('60008', '普通', 1, '2012-01-03 00:00:00')");
     const HttpCase server = HttpCase::fresh("picker");
     Child quillet = start(server);
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    HWND main = awaitMainWindow();
+    ASSERT_NE(main, nullptr);
     PostMessageW(main, WM_COMMAND, 32780, 0); // "备注管理器"
     HWND manager = awaitWindow(main, L"用户备注");
     ASSERT_NE(manager, nullptr);
@@ -689,8 +659,8 @@ TEST_F(CustomerWindowsTest, NewNoteWindowSwitchesToTheCustomerPickedByKeyword) {
 TEST_F(CustomerWindowsTest, CustomerDialogAddsACategoryInLowerCaseAndRefusesItsTwin) {
     const HttpCase server = HttpCase::fresh("category");
     Child quillet = start(server);
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    HWND main = awaitMainWindow();
+    ASSERT_NE(main, nullptr);
     PostMessageW(main, WM_COMMAND, 32784, 0); // "新增用户"
     HWND customer = awaitWindow(main, L"客户信息");
     ASSERT_NE(customer, nullptr);
@@ -746,8 +716,8 @@ TEST_F(CustomerWindowsTest, NoteManagerDividerDragsHidesAndCategoriesChange) {
          "(1, '80001', '月底结账', '2012-01-05 10:00:00', 0)");
     const HttpCase server = HttpCase::fresh("categories");
     Child quillet = start(server);
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    HWND main = awaitMainWindow();
+    ASSERT_NE(main, nullptr);
     PostMessageW(main, WM_COMMAND, 32780, 0);
     HWND manager = awaitWindow(main, L"用户备注");
     ASSERT_NE(manager, nullptr);
@@ -853,8 +823,8 @@ TEST_F(CustomerWindowsTest, NoteManagerCustomerAndNoteButtonsDoWhatTheySay) {
          "(3, 2, '90002', 'note of 乙', '2012-01-06 10:00:00', 0)");
     const HttpCase server = HttpCase::fresh("buttons");
     Child quillet = start(server);
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    HWND main = awaitMainWindow();
+    ASSERT_NE(main, nullptr);
     PostMessageW(main, WM_COMMAND, 32780, 0);
     HWND manager = awaitWindow(main, L"用户备注");
     ASSERT_NE(manager, nullptr);
@@ -978,8 +948,8 @@ TEST_F(CustomerWindowsTest, WelcomeWindowWritesItsBoxBackThroughConfDat) {
     store->settings().showToday = true;
     const HttpCase server = HttpCase::fresh("welcome");
     Child quillet = start(server);
-    HWND main = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (main = findMainWindow()) != nullptr; }, 30000));
+    HWND main = awaitMainWindow();
+    ASSERT_NE(main, nullptr);
     HWND welcome = nullptr;
     ASSERT_TRUE(pumpUntil(
         [&] { return (welcome = findWindowOf(main, L"欢迎使用Quillet客服产品")) != nullptr; },
