@@ -1,6 +1,7 @@
 // The search edit box: cue text, the clear button with its two images, the drop-down menu.
 #include "widgets/search_edit_win.h"
 
+#include "platform/win/object_window_win.h"
 #include "widgets/ui_fonts_win.h"
 
 #include <commctrl.h>
@@ -151,21 +152,8 @@ void CSearchEditCtrl::dropDown() {
 }
 
 LRESULT CALLBACK CSearchEditCtrl::proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<CSearchEditCtrl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->hwnd_ = hwnd;
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<CSearchEditCtrl*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self) {
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    try {
-        return self->onMessage(message, wParam, lParam);
-    } catch (...) {
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    }
+    return win::objectWindowProc(hwnd, message, wParam, lParam, &CSearchEditCtrl::hwnd_,
+                                 &CSearchEditCtrl::onMessage);
 }
 
 LRESULT CSearchEditCtrl::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,5 +1,6 @@
 // The splitter window: lays out its panes, drags and paints its bar.
 #include "widgets/splitter_win.h"
+#include "platform/win/object_window_win.h"
 
 #include <windowsx.h>
 
@@ -116,21 +117,8 @@ void CMySplitterImpl::paintBar(HDC dc) {
 }
 
 LRESULT CALLBACK CMySplitterImpl::proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<CMySplitterImpl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->hwnd_ = hwnd;
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<CMySplitterImpl*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self) {
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    try {
-        return self->onMessage(message, wParam, lParam);
-    } catch (...) {
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    }
+    return win::objectWindowProc(hwnd, message, wParam, lParam, &CMySplitterImpl::hwnd_,
+                                 &CMySplitterImpl::onMessage);
 }
 
 LRESULT CMySplitterImpl::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -3,6 +3,7 @@
 
 #include "kb_ui/quick_search.h"
 #include "platform/win/handles_win.h"
+#include "platform/win/object_window_win.h"
 #include "skin/skin_scheme_win.h"
 #include "widgets/ui_fonts_win.h"
 
@@ -187,21 +188,8 @@ bool CSearchComboxCtrl::paint(HDC dc) {
 }
 
 LRESULT CALLBACK CSearchComboxCtrl::proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<CSearchComboxCtrl*>(
-            reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->hwnd_ = hwnd;
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<CSearchComboxCtrl*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self) {
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    try {
-        return self->onMessage(message, wParam, lParam);
-    } catch (...) {
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    }
+    return win::objectWindowProc(hwnd, message, wParam, lParam, &CSearchComboxCtrl::hwnd_,
+                                 &CSearchComboxCtrl::onMessage);
 }
 
 LRESULT CSearchComboxCtrl::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {

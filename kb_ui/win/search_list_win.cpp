@@ -3,6 +3,7 @@
 
 #include "kb_ui/quick_search.h"
 #include "platform/win/handles_win.h"
+#include "platform/win/object_window_win.h"
 #include "skin/skin_ids.h"
 
 #include <algorithm>
@@ -61,21 +62,8 @@ HWND CSearcListCtrl::Create(HWND owner, HWND receiver, HWND edit) {
 }
 
 LRESULT CALLBACK CSearcListCtrl::proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<CSearcListCtrl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->hwnd_ = hwnd;
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<CSearcListCtrl*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self) {
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    try {
-        return self->onMessage(message, wParam, lParam);
-    } catch (...) {
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    }
+    return win::objectWindowProc(hwnd, message, wParam, lParam, &CSearcListCtrl::hwnd_,
+                                 &CSearcListCtrl::onMessage);
 }
 
 void CSearcListCtrl::paintFrame(HDC dc) {
