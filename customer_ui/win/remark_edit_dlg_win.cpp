@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "store/data_store.h"
 #include "widgets/meta_list.h"
+#include "widgets/meta_list_box_win.h"
 
 namespace quillet::customer {
 
@@ -114,6 +115,23 @@ std::optional<LRESULT> CRemarkEditDlg::onMessage(UINT message, WPARAM wParam, LP
     default:
         return std::nullopt;
     }
+}
+
+bool EditSelectedNote(widgets::CMetaListBox& notes, HWND owner) {
+    auto* item = dynamic_cast<widgets::CRemarkListItem*>(notes.GetSelectedItem());
+    if (!item) {
+        return false;
+    }
+    CRemarkEditDlg editor(item);
+    if (editor.Run(owner) != IDOK) {
+        return true;
+    }
+    if (editor.deleted) {
+        notes.DeleteSelectedItem();
+    } else {
+        notes.InvalidateItem(*item);
+    }
+    return true;
 }
 
 } // namespace quillet::customer

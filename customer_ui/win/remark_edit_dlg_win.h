@@ -5,8 +5,9 @@
 #include "widgets/hyperlink_win.h"
 
 namespace quillet::widgets {
+class CMetaListBox;
 class CRemarkListItem;
-}
+} // namespace quillet::widgets
 
 namespace quillet::customer {
 
@@ -32,5 +33,9 @@ private:
     widgets::CRemarkListItem* item_;
     widgets::CMyHyperLink chatLink_;
 };
+
+// Opens the note editor on the list's selected note; afterwards the list drops the note when it
+// was deleted and redraws it when it was changed. False when no note is selected.
+bool EditSelectedNote(widgets::CMetaListBox& notes, HWND owner);
 
 } // namespace quillet::customer

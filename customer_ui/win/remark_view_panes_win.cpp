@@ -193,19 +193,8 @@ void CRightUserRemarkListDlg::Empty() {
 }
 
 void CRightUserRemarkListDlg::EditSelected() {
-    auto* item = dynamic_cast<widgets::CRemarkListItem*>(list_.GetSelectedItem());
-    if (!item) {
+    if (!EditSelectedNote(list_, ::GetAncestor(hwnd(), GA_ROOT))) {
         quillet::win::messageBox(hwnd(), L"请选择要修改的备注信息", MB_ICONERROR);
-        return;
-    }
-    CRemarkEditDlg editor(item);
-    if (editor.Run(::GetAncestor(hwnd(), GA_ROOT)) != IDOK) {
-        return;
-    }
-    if (editor.deleted) {
-        list_.DeleteSelectedItem();
-    } else {
-        list_.InvalidateItem(*item);
     }
 }
 

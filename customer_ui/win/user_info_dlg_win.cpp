@@ -150,19 +150,7 @@ void CUserInfoDlg::save() {
 }
 
 void CUserInfoDlg::editNote(int) {
-    auto* item = dynamic_cast<widgets::CRemarkListItem*>(notes_.GetSelectedItem());
-    if (!item) {
-        return;
-    }
-    CRemarkEditDlg editor(item);
-    if (editor.Run(hwnd()) != IDOK) {
-        return;
-    }
-    if (editor.deleted) {
-        notes_.DeleteSelectedItem();
-    } else {
-        notes_.InvalidateItem(*item);
-    }
+    EditSelectedNote(notes_, hwnd());
 }
 
 std::optional<LRESULT> CUserInfoDlg::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -150,19 +150,7 @@ void CUserRemarkInfoDlg::pickCustomer() {
 }
 
 void CUserRemarkInfoDlg::editNote() {
-    auto* item = dynamic_cast<widgets::CRemarkListItem*>(notes_.GetSelectedItem());
-    if (!item) {
-        return;
-    }
-    CRemarkEditDlg editor(item);
-    if (editor.Run(hwnd()) != IDOK) {
-        return;
-    }
-    if (editor.deleted) {
-        notes_.DeleteSelectedItem();
-    } else {
-        notes_.InvalidateItem(*item);
-    }
+    EditSelectedNote(notes_, hwnd());
 }
 
 void CUserRemarkInfoDlg::close(int id) {
