@@ -56,6 +56,14 @@ void CRemarkEditDlg::onInit() {
         win::setPickerTime(hwnd(), kDate, when);
         win::setPickerTime(hwnd(), kTime, when);
     }
+    enableReminderTime();
+}
+
+// The date and time are chosen only for a note that reminds, as in the new-note window.
+void CRemarkEditDlg::enableReminderTime() {
+    const BOOL on = win::isChecked(hwnd(), kRemind) ? TRUE : FALSE;
+    ::EnableWindow(::GetDlgItem(hwnd(), kDate), on);
+    ::EnableWindow(::GetDlgItem(hwnd(), kTime), on);
 }
 
 void CRemarkEditDlg::save() {
@@ -103,6 +111,9 @@ std::optional<LRESULT> CRemarkEditDlg::onMessage(UINT message, WPARAM wParam, LP
             return 0;
         case IDCANCEL:
             endDialog(IDCANCEL);
+            return 0;
+        case kRemind:
+            enableReminderTime();
             return 0;
         case kChat:
             if (item_) {

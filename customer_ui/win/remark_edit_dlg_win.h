@@ -29,6 +29,7 @@ private:
     void onInit();
     void save();
     void remove();
+    void enableReminderTime();
 
     widgets::CRemarkListItem* item_;
     widgets::CMyHyperLink chatLink_;

@@ -872,6 +872,14 @@ TEST_F(CustomerWindowsTest, NoteManagerCustomerAndNoteButtonsDoWhatTheySay) {
     HWND editor = awaitWindow(main, L"备注信息");
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(controlText(GetDlgItem(editor, 1001)), L"second note");
+    // No reminder on this note: its date and time wait for "定时提醒".
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(editor, 1004)) ||
+                 IsWindowEnabled(GetDlgItem(editor, 1005)));
+    SendMessageW(GetDlgItem(editor, 1006), BM_CLICK, 0, 0);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(editor, 1004)) &&
+                IsWindowEnabled(GetDlgItem(editor, 1005)));
+    SendMessageW(GetDlgItem(editor, 1006), BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(editor, 1004)));
     screenshot("note_editor");
     setText(GetDlgItem(editor, 1001), L"second note, it's edited");
     PostMessageW(editor, WM_COMMAND, IDOK, 0);
